@@ -1,0 +1,43 @@
+// Hooks that tests use to drive the Win32 layer without a person: a
+// replaceable millisecond clock, headless windows, and captured message
+// boxes and assertion reports.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win_types.h"
+
+namespace win32test {
+
+// Replaces the clock behind timeGetTime; an empty function restores the real one.
+void SetClock(std::function<DWORD()> clock);
+
+// Headless: windows are bookkeeping only (no SDL video) and message boxes
+// never show. Also on whenever there is no display.
+void SetHeadless(bool headless);
+bool IsHeadless();
+
+// Overrides the desktop size that GetWindowRect(GetDesktopWindow()) reports;
+// (0, 0) restores the real one.
+void SetDesktopSize(int width, int height);
+
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+// Boxes shown since the last call, oldest first.
+std::vector<MessageBoxRecord> TakeMessageBoxes();
+
+// Assertion messages reported since the last call, oldest first.
+std::vector<std::string> TakeAssertions();
+
+// Registers an embedded resource for FindResourceA (the build embeds the
+// program's own; tests add theirs). `data` must outlive its use.
+void AddResource(const std::string& name, LPCSTR type, const void* data, DWORD size);
+void ClearResources();
+
+}  // namespace win32test
