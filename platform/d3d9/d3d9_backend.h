@@ -32,3 +32,15 @@ void ClearCalls();
 std::vector<std::string> CallsNamed(const std::string& name);
 
 }  // namespace d3d9rec
+
+struct IDirect3DDevice9;
+
+namespace d3d9rec {
+
+// True when `device` is a recording device.
+bool IsRecording(IDirect3DDevice9* device);
+// Appends a line to the log; D3DX objects use it to record their own calls
+// (e.g. a font's DrawTextA) on a recording device.
+void Log(const std::string& line);
+
+}  // namespace d3d9rec

@@ -113,6 +113,10 @@
 #define PAGE_READONLY 0x02
 #define PAGE_READWRITE 0x04
 
+// An HWND made by CreateWindowExA is the SDL window id of its window, cast to
+// HWND ((HWND)(uintptr_t)SDL_GetWindowID(w)); other platform modules map it
+// back with SDL_GetWindowFromID. Headless windows (tests, no display) get ids
+// from 0x10000 up that map to no SDL window. GetDesktopWindow returns (HWND)1.
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASSEXA {
