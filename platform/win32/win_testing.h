@@ -19,6 +19,19 @@ void SetClock(std::function<DWORD()> clock);
 void SetHeadless(bool headless);
 bool IsHeadless();
 
+// Forgets every window (without sending messages), every window class, the
+// message queue with a pending quit, the cursor, the desktop and cursor
+// overrides and the replaced clock. Headless, records and resources stay.
+void Reset();
+
+// Overrides the screen position that GetCursorPos reports until Reset().
+void SetCursorScreenPos(int x, int y);
+// The cursor last given to SetCursor (NULL: the system cursor is hidden).
+HCURSOR CurrentCursor();
+
+// Periods begun with timeBeginPeriod and not yet ended.
+int ActiveTimerPeriods();
+
 // Overrides the desktop size that GetWindowRect(GetDesktopWindow()) reports;
 // (0, 0) restores the real one.
 void SetDesktopSize(int width, int height);
