@@ -22,7 +22,11 @@ struct State {
     BYTE mouseButtons[8] = {};
     dinputinternal::InjectedController controller;
     uint32_t generations = 0;
-    std::map<std::pair<Device, Call>, HRESULT> failures;
+    struct Failure {
+        HRESULT hr;
+        int skip;
+    };
+    std::map<std::pair<Device, Call>, Failure> failures;
     std::map<std::pair<Device, Call>, int> counts;
 };
 
@@ -60,7 +64,12 @@ HRESULT Check(Device device, Call call) {
     State& s = S();
     ++s.counts[Key(device, call)];
     auto it = s.failures.find(Key(device, call));
-    return it == s.failures.end() ? DI_OK : it->second;
+    if (it == s.failures.end()) return DI_OK;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return DI_OK;
+    }
+    return it->second.hr;
 }
 
 bool HasFocus(HWND hWnd) {
@@ -165,12 +174,12 @@ void SetControllerButton(int button, BYTE value) {
     S().controller.buttons[button] = value;
 }
 
-void SetFailure(Device device, Call call, HRESULT hr) {
+void SetFailure(Device device, Call call, HRESULT hr, int skip) {
     S().injecting = true;
     if (hr == DI_OK)
         S().failures.erase(Key(device, call));
     else
-        S().failures[Key(device, call)] = hr;
+        S().failures[Key(device, call)] = {hr, skip};
 }
 
 int CallCount(Device device, Call call) {

@@ -64,10 +64,12 @@ enum class Call {
     Poll,
     GetDeviceState,
     EnumDevices,
+    DirectInput8Create,
 };
-// Makes every later `call` on devices of kind `device` return `hr` until
-// cleared with DI_OK or Reset(). EnumDevices ignores `device`.
-void SetFailure(Device device, Call call, HRESULT hr);
+// Makes `call` on devices of kind `device` return `hr`, after letting the
+// next `skip` such calls through, until cleared with DI_OK or Reset().
+// EnumDevices and DirectInput8Create ignore `device`.
+void SetFailure(Device device, Call call, HRESULT hr, int skip = 0);
 
 // How many times `call` was made on devices of kind `device` since Reset().
 int CallCount(Device device, Call call);

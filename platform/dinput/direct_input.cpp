@@ -109,6 +109,10 @@ HRESULT WINAPI DirectInput8Create(HINSTANCE, DWORD version, REFIID riid, LPVOID*
     if (version < DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
     if (version > DIRECTINPUT_VERSION) return DIERR_BETADIRECTINPUTVERSION;
     if (riid != IID_IDirectInput8A) return DIERR_NOINTERFACE;
+    if (HRESULT hr =
+            dinputinternal::Check(dinputtest::Device::Keyboard, dinputtest::Call::DirectInput8Create);
+        FAILED(hr))
+        return hr;
     *out = static_cast<IDirectInput8A*>(new dinputinternal::DirectInput());
     return DI_OK;
 }
