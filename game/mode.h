@@ -1,8 +1,10 @@
-// A game mode: the manager owns the current one and swaps it on request.
+// A game mode: the manager holds the current one, steps and draws it every
+// frame and deletes it through this base when the next one takes over.
 #pragma once
 
 class CMode {
 public:
+    CMode() {}
     virtual ~CMode() {}
 
     virtual void Init() = 0;
