@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. GL tests need an X display; without
+# one the suite runs under Xvfb with Mesa's software OpenGL.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+scripts/deps.sh
+
+jobs="$(nproc)"
+export LIBGL_ALWAYS_SOFTWARE=1
+export DRIVEGAME_NO_DIALOGS=1
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
+
+run_suite() {  # build-dir, extra cmake args...
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVEGAME_TESTS=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x800x24" ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  else
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  fi
+}
+
+run_suite build/test
+if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
+  echo "== again under AddressSanitizer and UndefinedBehaviorSanitizer =="
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    run_suite build/asan -DDRIVEGAME_SANITIZE=ON -DDRIVEGAME_TOOLS=OFF
+fi
