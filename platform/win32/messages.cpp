@@ -36,7 +36,7 @@ void Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
-    m.time = timeGetTime();
+    m.time = GetTickCount();  // the real clock: a replaced one sees only the game's reads
     GetCursorPos(&m.pt);
     Q().messages.push_back(m);
 }
@@ -227,7 +227,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT rem
             *msg = {};
             msg->message = WM_QUIT;
             msg->wParam = static_cast<WPARAM>(q.quitCode);
-            msg->time = timeGetTime();
+            msg->time = GetTickCount();
         }
         if (removeMsg & PM_REMOVE) q.quitPending = false;
         return TRUE;

@@ -12,6 +12,8 @@
 namespace win32test {
 
 // Replaces the clock behind timeGetTime; an empty function restores the real one.
+// Only the game's own readings call it (GetTickCount and message times use
+// the real clock), so a scripted clock sees exactly the frame loop's reads.
 void SetClock(std::function<DWORD()> clock);
 
 // Headless: windows are bookkeeping only (no SDL video) and message boxes
@@ -21,7 +23,8 @@ bool IsHeadless();
 
 // Forgets every window (without sending messages), every window class, the
 // message queue with a pending quit, the cursor, the desktop and cursor
-// overrides and the replaced clock. Headless, records and resources stay.
+// overrides and the replaced clock; headless window handles start again
+// at 0x10000. Headless, records and resources stay.
 void Reset();
 
 // Overrides the screen position that GetCursorPos reports until Reset().

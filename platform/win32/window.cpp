@@ -120,6 +120,7 @@ void ResetWindows() {
     s.desktopWidth = 0;
     s.desktopHeight = 0;
     s.lastShown = nullptr;
+    s.nextHeadlessId = kFirstHeadlessId;
 }
 
 }  // namespace win32internal
