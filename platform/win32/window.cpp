@@ -25,7 +25,7 @@ struct WindowClass {
 
 // Headless windows take ids above any id SDL hands out in practice.
 constexpr uintptr_t kFirstHeadlessId = 0x10000;
-const HWND kDesktop = reinterpret_cast<HWND>(1);
+const HWND kDesktop = reinterpret_cast<HWND>(0xFFFF);
 constexpr int kDefaultDesktopWidth = 1920;
 constexpr int kDefaultDesktopHeight = 1080;
 
