@@ -7,7 +7,10 @@
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb_image_write.h>
+#pragma GCC diagnostic pop
 
 #include "d3dx9/fake_device.h"
 #include "platform/d3dx9/d3dx9_api.h"
