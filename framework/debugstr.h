@@ -27,6 +27,10 @@ public:
     const std::string& GetText() const { return m_strText; }
 
 private:
+    // Clears the values, releases the font, deletes this row and nulls the
+    // registry's pointer to it (`row`).
+    void ReleaseRow(CDebugStr*& row);
+
     int m_line;
     int m_count;
     std::vector<float> m_vecVal;

@@ -3,8 +3,8 @@
 // the last read, the press and release edges and an auto-repeat state.
 #pragma once
 
-#include "platform/dinput/dinput_api.h"
 #include "platform/d3dx9/d3dx9_math.h"
+#include "platform/dinput/dinput_api.h"
 
 class CInput {
 public:
