@@ -17,6 +17,7 @@ enum class Output {
     Auto,      // a real device when one opens, else the null output (the game's choice)
     Null,      // silent; voices advance by the clock
     Loopback,  // OpenAL Soft's loopback device; RenderLoopback mixes on demand
+    Device,    // a real audio device (only ever reported by ActiveOutput)
 };
 // Takes effect at the next SoundEngine::Init. DRIVEGAME_AUDIO=null in the
 // environment also forces the null output under Auto.
