@@ -68,6 +68,8 @@ protected:
     bool m_release;
 
 private:
+    static void SortAndPurge(std::list<CScene*>& list, const D3DXVECTOR3& eye);
+
     static std::list<CScene*> s_list[MAX_SCENE_PRIORITY];
 
     friend struct SceneTestAccess;

@@ -36,8 +36,8 @@ public:
     void Draw() override {}
 
 protected:
-    // Scale, then yaw-pitch-roll, then translation into m_mtxWorld, set as the world transform.
-    void SetWorldTransform(LPDIRECT3DDEVICE9 device);
+    // m_mtxWorld = scale, then yaw-pitch-roll, then translation.
+    void CalcWorldMatrix();
 
     std::string m_strTexFile;
     D3DXMATRIX m_mtxWorld;
