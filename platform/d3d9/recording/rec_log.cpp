@@ -1,0 +1,123 @@
+#include "platform/d3d9/recording/rec_log.h"
+
+#include <cstdio>
+#include <map>
+
+#include "platform/d3d9/d3d9_backend.h"
+
+namespace {
+
+std::vector<std::string>& LogLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::map<std::string, int>& PendingFailures() {
+    static std::map<std::string, int> failures;
+    return failures;
+}
+
+}  // namespace
+
+namespace d3d9rec {
+
+const std::vector<std::string>& Calls() { return LogLines(); }
+
+void ClearCalls() { LogLines().clear(); }
+
+std::vector<std::string> CallsNamed(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& line : LogLines()) {
+        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == '(')
+            out.push_back(line);
+    }
+    return out;
+}
+
+void FailNext(const std::string& name, int count) {
+    if (count <= 0) {
+        PendingFailures().erase(name);
+        return;
+    }
+    PendingFailures()[name] = count;
+}
+
+void Reset() {
+    LogLines().clear();
+    PendingFailures().clear();
+}
+
+void Log(const std::string& line) { LogLines().push_back(line); }
+
+std::string FormatFloat(double value) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return buf;
+}
+
+std::string Format(const D3DMATRIX& m) {
+    std::string s = "[";
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (r || c) s += ' ';
+            s += FormatFloat(m.m[r][c]);
+        }
+    }
+    return s + "]";
+}
+
+std::string Format(const D3DCOLORVALUE& c) {
+    return "{" + FormatFloat(c.r) + "," + FormatFloat(c.g) + "," + FormatFloat(c.b) + "," + FormatFloat(c.a) + "}";
+}
+
+std::string Format(const D3DVECTOR& v) {
+    return "{" + FormatFloat(v.x) + "," + FormatFloat(v.y) + "," + FormatFloat(v.z) + "}";
+}
+
+std::string Format(const D3DLIGHT9& l) {
+    return "{" + Arg(l.Type) + "," + Format(l.Diffuse) + "," + Format(l.Specular) + "," + Format(l.Ambient) + "," +
+           Format(l.Position) + "," + Format(l.Direction) + "," + FormatFloat(l.Range) + "," +
+           FormatFloat(l.Falloff) + "," + FormatFloat(l.Attenuation0) + "," + FormatFloat(l.Attenuation1) + "," +
+           FormatFloat(l.Attenuation2) + "," + FormatFloat(l.Theta) + "," + FormatFloat(l.Phi) + "}";
+}
+
+std::string Format(const D3DMATERIAL9& m) {
+    return "{" + Format(m.Diffuse) + "," + Format(m.Ambient) + "," + Format(m.Specular) + "," +
+           Format(m.Emissive) + "," + FormatFloat(m.Power) + "}";
+}
+
+std::string Format(const D3DVIEWPORT9& v) {
+    return "{" + Arg(v.X) + "," + Arg(v.Y) + "," + Arg(v.Width) + "," + Arg(v.Height) + "," +
+           FormatFloat(v.MinZ) + "," + FormatFloat(v.MaxZ) + "}";
+}
+
+std::string Format(const D3DPRESENT_PARAMETERS& p) {
+    std::string window =
+        p.hDeviceWindow ? std::to_string(reinterpret_cast<uintptr_t>(p.hDeviceWindow)) : std::string("null");
+    return "{" + Arg(p.BackBufferWidth) + "," + Arg(p.BackBufferHeight) + "," + Arg(p.BackBufferFormat) + "," +
+           Arg(p.BackBufferCount) + "," + Arg(p.MultiSampleType) + "," + Arg(p.MultiSampleQuality) + "," +
+           Arg(p.SwapEffect) + "," + window + "," + Arg(p.Windowed) + "," + Arg(p.EnableAutoDepthStencil) + "," +
+           Arg(p.AutoDepthStencilFormat) + "," + Arg(p.Flags) + "," + Arg(p.FullScreen_RefreshRateInHz) + "," +
+           Arg(p.PresentationInterval) + "}";
+}
+
+std::string Format(const RECT& r) {
+    return "{" + Arg(r.left) + "," + Arg(r.top) + "," + Arg(r.right) + "," + Arg(r.bottom) + "}";
+}
+
+std::string Format(const D3DRECT& r) {
+    return "{" + Arg(r.x1) + "," + Arg(r.y1) + "," + Arg(r.x2) + "," + Arg(r.y2) + "}";
+}
+
+}  // namespace d3d9rec
+
+namespace d3d9rec::internal {
+
+bool TakeFailure(const std::string& name) {
+    auto it = PendingFailures().find(name);
+    if (it == PendingFailures().end()) return false;
+    if (--it->second <= 0) PendingFailures().erase(it);
+    return true;
+}
+
+}  // namespace d3d9rec::internal
