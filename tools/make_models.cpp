@@ -91,6 +91,7 @@ bool WriteModel(MeshBuilder& mb, const std::string& root, const std::string& fil
     mb.ComputeNormals();
     mb.Weld();
     mb.PruneMaterials();
+    mb.SortFacesByMaterial();
     if (!gen::WriteText(root + "/MODEL/" + file, mb.ToX(name))) {
         std::fprintf(stderr, "make_models: cannot write %s\n", file.c_str());
         return false;

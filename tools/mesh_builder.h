@@ -6,6 +6,7 @@
 // (front faces clockwise on screen) that is the side that is drawn.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -184,6 +185,13 @@ public:
         for (auto& f : faces_)
             for (uint32_t& i : f.idx) i = remap[i];
         verts_ = std::move(kept);
+    }
+
+    // Groups the faces by material, keeping their order within each, so a
+    // loader's attribute table has one range per material.
+    void SortFacesByMaterial() {
+        std::stable_sort(faces_.begin(), faces_.end(),
+                         [](const MeshFace& a, const MeshFace& b) { return a.material < b.material; });
     }
 
     // Drops materials that no face uses and renumbers the rest.
