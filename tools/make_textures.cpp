@@ -97,10 +97,12 @@ double WrapDelta(double d, double size) {
     return d;
 }
 
+// The field is lit by the game's one light at about 58 % on level ground
+// (no ambient), so the grass is painted that much brighter than it should look.
 Image MakeGrass() {
     const int N = 512;
     Image img(N, N, 3);
-    const Vec3 dark(0.25, 0.44, 0.15), light(0.41, 0.61, 0.22);
+    const Vec3 dark(0.40, 0.68, 0.22), light(0.60, 0.88, 0.31);
     for (int y = 0; y < N; ++y) {
         for (int x = 0; x < N; ++x) {
             double s = static_cast<double>(x) / N, t = static_cast<double>(y) / N;
@@ -112,7 +114,7 @@ Image MakeGrass() {
     // Short blades in every direction, as grass looks from above; each one
     // is drawn with wrap-around so the tile has no seam.
     gen::Rng rng(0x6B757361);
-    const Vec3 bladeDark(0.20, 0.38, 0.11), bladeLight(0.56, 0.72, 0.30);
+    const Vec3 bladeDark(0.31, 0.57, 0.16), bladeLight(0.80, 0.97, 0.42);
     for (int n = 0; n < 14000; ++n) {
         double cx = rng.Range(0, N), cy = rng.Range(0, N);
         double ang = rng.Range(0, 2 * kPi);
