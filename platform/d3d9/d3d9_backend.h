@@ -79,9 +79,15 @@ std::string Format(const D3DVIEWPORT9& viewport);
 std::string Format(const D3DPRESENT_PARAMETERS& pp);
 std::string Format(const RECT& r);
 std::string Format(const D3DRECT& r);
-inline std::string Format(const std::string& s) { return s; }
-inline std::string Format(const char* s) { return s ? std::string(s) : std::string("null"); }
-inline std::string Format(std::nullptr_t) { return "null"; }
+inline std::string Format(const std::string& s) {
+    return s;
+}
+inline std::string Format(const char* s) {
+    return s ? std::string(s) : std::string("null");
+}
+inline std::string Format(std::nullptr_t) {
+    return "null";
+}
 
 template <typename T>
 std::string Arg(const T& value) {

@@ -21,9 +21,13 @@ std::map<std::string, int>& PendingFailures() {
 
 namespace d3d9rec {
 
-const std::vector<std::string>& Calls() { return LogLines(); }
+const std::vector<std::string>& Calls() {
+    return LogLines();
+}
 
-void ClearCalls() { LogLines().clear(); }
+void ClearCalls() {
+    LogLines().clear();
+}
 
 std::vector<std::string> CallsNamed(const std::string& name) {
     std::vector<std::string> out;
@@ -47,7 +51,9 @@ void Reset() {
     PendingFailures().clear();
 }
 
-void Log(const std::string& line) { LogLines().push_back(line); }
+void Log(const std::string& line) {
+    LogLines().push_back(line);
+}
 
 std::string FormatFloat(double value) {
     char buf[48];
@@ -67,7 +73,8 @@ std::string Format(const D3DMATRIX& m) {
 }
 
 std::string Format(const D3DCOLORVALUE& c) {
-    return "{" + FormatFloat(c.r) + "," + FormatFloat(c.g) + "," + FormatFloat(c.b) + "," + FormatFloat(c.a) + "}";
+    return "{" + FormatFloat(c.r) + "," + FormatFloat(c.g) + "," + FormatFloat(c.b) + "," + FormatFloat(c.a) +
+           "}";
 }
 
 std::string Format(const D3DVECTOR& v) {
@@ -75,10 +82,10 @@ std::string Format(const D3DVECTOR& v) {
 }
 
 std::string Format(const D3DLIGHT9& l) {
-    return "{" + Arg(l.Type) + "," + Format(l.Diffuse) + "," + Format(l.Specular) + "," + Format(l.Ambient) + "," +
-           Format(l.Position) + "," + Format(l.Direction) + "," + FormatFloat(l.Range) + "," +
-           FormatFloat(l.Falloff) + "," + FormatFloat(l.Attenuation0) + "," + FormatFloat(l.Attenuation1) + "," +
-           FormatFloat(l.Attenuation2) + "," + FormatFloat(l.Theta) + "," + FormatFloat(l.Phi) + "}";
+    return "{" + Arg(l.Type) + "," + Format(l.Diffuse) + "," + Format(l.Specular) + "," + Format(l.Ambient) +
+           "," + Format(l.Position) + "," + Format(l.Direction) + "," + FormatFloat(l.Range) + "," +
+           FormatFloat(l.Falloff) + "," + FormatFloat(l.Attenuation0) + "," + FormatFloat(l.Attenuation1) +
+           "," + FormatFloat(l.Attenuation2) + "," + FormatFloat(l.Theta) + "," + FormatFloat(l.Phi) + "}";
 }
 
 std::string Format(const D3DMATERIAL9& m) {
@@ -94,11 +101,11 @@ std::string Format(const D3DVIEWPORT9& v) {
 std::string Format(const D3DPRESENT_PARAMETERS& p) {
     std::string window =
         p.hDeviceWindow ? std::to_string(reinterpret_cast<uintptr_t>(p.hDeviceWindow)) : std::string("null");
-    return "{" + Arg(p.BackBufferWidth) + "," + Arg(p.BackBufferHeight) + "," + Arg(p.BackBufferFormat) + "," +
-           Arg(p.BackBufferCount) + "," + Arg(p.MultiSampleType) + "," + Arg(p.MultiSampleQuality) + "," +
-           Arg(p.SwapEffect) + "," + window + "," + Arg(p.Windowed) + "," + Arg(p.EnableAutoDepthStencil) + "," +
-           Arg(p.AutoDepthStencilFormat) + "," + Arg(p.Flags) + "," + Arg(p.FullScreen_RefreshRateInHz) + "," +
-           Arg(p.PresentationInterval) + "}";
+    return "{" + Arg(p.BackBufferWidth) + "," + Arg(p.BackBufferHeight) + "," + Arg(p.BackBufferFormat) +
+           "," + Arg(p.BackBufferCount) + "," + Arg(p.MultiSampleType) + "," + Arg(p.MultiSampleQuality) +
+           "," + Arg(p.SwapEffect) + "," + window + "," + Arg(p.Windowed) + "," +
+           Arg(p.EnableAutoDepthStencil) + "," + Arg(p.AutoDepthStencilFormat) + "," + Arg(p.Flags) + "," +
+           Arg(p.FullScreen_RefreshRateInHz) + "," + Arg(p.PresentationInterval) + "}";
 }
 
 std::string Format(const RECT& r) {
