@@ -111,10 +111,12 @@ std::string Arg(const T& value) {
 // Line("SetRenderState", D3DRS_LIGHTING, TRUE) == "SetRenderState(137,1)".
 template <typename... Args>
 std::string Line(const std::string& name, const Args&... args) {
-    std::string line = name + "(";
+    std::string line = name;
+    line += '(';
     bool first = true;
     ((line += (first ? "" : ","), line += Arg(args), first = false), ...);
-    return line + ")";
+    line += ')';
+    return line;
 }
 
 }  // namespace d3d9rec

@@ -216,13 +216,20 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     return D3D_OK;
 }
 
+// Games set the same states again and again; only a change costs GL work.
 HRESULT GlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    if (sampler < kSamplerCount && static_cast<UINT>(type) < kSamplerStateCount &&
+        m_state.sampler[sampler][type] == value)
+        return D3D_OK;
     HRESULT hr = DeviceBase::SetSamplerState(sampler, type, value);
     if (SUCCEEDED(hr)) m_dirty |= kDirtyStages;
     return hr;
 }
 
 HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (stage < kStageCount && static_cast<UINT>(type) < kStageStateCount &&
+        m_state.stage[stage][type] == value)
+        return D3D_OK;
     HRESULT hr = DeviceBase::SetTextureStageState(stage, type, value);
     if (SUCCEEDED(hr)) m_dirty |= kDirtyStages;
     return hr;
@@ -256,8 +263,9 @@ HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
 }
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    TextureBase* before = stage < kSamplerCount ? m_state.textures[stage] : nullptr;
     HRESULT hr = DeviceBase::SetTexture(stage, texture);
-    if (SUCCEEDED(hr)) m_dirty |= kDirtyStages;
+    if (SUCCEEDED(hr) && m_state.textures[stage] != before) m_dirty |= kDirtyStages;
     return hr;
 }
 

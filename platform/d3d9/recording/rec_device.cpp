@@ -20,9 +20,13 @@ std::string HandleArg(const void* handle) {
 
 std::string RectsArg(DWORD count, const D3DRECT* rects) {
     if (!rects) return "null";
-    std::string s = "[";
-    for (DWORD i = 0; i < count; ++i) s += (i ? "," : "") + d3d9rec::Format(rects[i]);
-    return s + "]";
+    std::string s(1, '[');
+    for (DWORD i = 0; i < count; ++i) {
+        if (i) s += ',';
+        s += d3d9rec::Format(rects[i]);
+    }
+    s += ']';
+    return s;
 }
 
 }  // namespace
