@@ -92,8 +92,9 @@ AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32
         return AK_INVALID_PLAYING_ID;
     }
     PlayingEvent event;
-    event.playingID = e.nextPlayingID++;
-    if (e.nextPlayingID == AK_INVALID_PLAYING_ID) e.nextPlayingID = 1;
+    Globals& g = GetGlobals();
+    event.playingID = g.nextPlayingID++;
+    if (g.nextPlayingID == AK_INVALID_PLAYING_ID) g.nextPlayingID = 1;
     event.eventID = eventID;
     event.gameObj = gameObj;
     event.flags = flags;
