@@ -283,11 +283,12 @@ gen::Image MakeTireTexture() {
                 c = Mix(c, disc, inRim);
             } else {
                 double u = (x - W / 2 + 0.5) / (W / 2), v = (y + 0.5) / H;
+                // Chevron lugs, 18 around, with a plain rib down the middle.
                 double across = std::fabs(v - 0.5);
-                double phase = u * 22 + 1.6 * across;
+                double phase = u * 18 + 2.2 * across;
                 double d = std::fabs(phase - std::floor(phase) - 0.5);
-                double cut = Smoothstep(0.16, 0.12, d) * Smoothstep(0.05, 0.08, across) *
-                             Smoothstep(0.47, 0.42, across);
+                double cut = Smoothstep(0.25, 0.19, d) * Smoothstep(0.05, 0.09, across) *
+                             Smoothstep(0.48, 0.42, across);
                 c = Mix(rubber, groove, cut);
             }
             float* p = img.At(x, y);
