@@ -1,4 +1,4 @@
-// The whole program on the OpenGL device: WinMain runs frame by frame on the
+// The whole program on the OpenGL device: WinMain runs step by step on the
 // fake clock, Enter is pressed through the injected keyboard, and a frame of
 // each screen is read back and looked at.
 #include <gtest/gtest.h>
@@ -7,16 +7,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "framework/main.h"
 #include "framework/renderer.h"
-#include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/dinput/dinput_api.h"
 #include "platform/dinput/dinput_testing.h"
-#include "platform/soundengine/sound_engine_testing.h"
-#include "platform/win32/win_api.h"
-#include "platform/win32/win_testing.h"
 #include "scene/scene.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -61,48 +57,26 @@ Rgb Mean(const d3d9test::Frame& f, int x0, int y0, int x1, int y1) {
     return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
 }
 
-// What the run does, by frame number: keys, captures and the end.
+// What the run does, by frame step: keys, captures and the end.
 struct Script {
-    std::map<int, std::pair<int, bool>> keys;  // frame -> (DIK code, down)
-    std::map<int, d3d9test::Frame*> captures;  // frame -> where the frame goes
+    std::map<int, std::pair<int, bool>> keys;  // step -> (DIK code, down)
+    std::map<int, d3d9test::Frame*> captures;  // step -> where the frame goes
     int lastFrame = 0;
+
+    // Acts for the coming step; false once it is the last.
+    bool BeforeStep(int step) const {
+        auto key = keys.find(step);
+        if (key != keys.end()) dinputtest::SetKey(key->second.first, key->second.second);
+        auto capture = captures.find(step);
+        if (capture != captures.end()) new CFrameProbe(capture->second);
+        return step < lastFrame;
+    }
 };
-
-Script* g_script = nullptr;
-int g_frame = 0;
-DWORD g_now = 0;
-
-// The frame loop asks the clock once per pass without messages; every call
-// moves 17 ms on, so every pass runs one frame step. Between two steps the
-// script acts for the coming frame.
-DWORD ScriptedClock() {
-    g_now += 17;
-    ++g_frame;
-    auto key = g_script->keys.find(g_frame);
-    if (key != g_script->keys.end()) dinputtest::SetKey(key->second.first, key->second.second);
-    auto capture = g_script->captures.find(g_frame);
-    if (capture != g_script->captures.end()) new CFrameProbe(capture->second);
-    if (g_frame == g_script->lastFrame) PostQuitMessage(0);
-    return g_now;
-}
 
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!d3d9test::GlAvailable()) GTEST_SKIP() << "no display for an OpenGL device";
-        d3d9::SetBackend(d3d9::Backend::GL);
-        dinputtest::Reset();
-        soundtest::SetOutput(soundtest::Output::Null);
-        g_frame = 0;
-        g_now = 1000;
-        g_script = &script_;
-        win32test::SetClock(ScriptedClock);
-    }
-    void TearDown() override {
-        win32test::SetClock({});
-        dinputtest::Reset();
-        soundtest::Reset();
-        g_script = nullptr;
+        if (!programrun::Available()) GTEST_SKIP() << "no display for an OpenGL device";
     }
     static void Save(const char* name, const d3d9test::Frame& f) {
         const char* dir = std::getenv("DRIVEGAME_E2E_DUMP");
@@ -139,8 +113,7 @@ TEST_F(EndToEndTest, EnterCyclesThroughTheThreeScreens) {
     script_.captures[200] = &titleAgain;
     script_.lastFrame = 210;
 
-    char name[] = "drivegame";
-    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, name, 10), 0);
+    EXPECT_EQ(programrun::Run([this](int step) { return script_.BeforeStep(step); }), 0);
 
     for (auto [label, frame] :
          {std::pair{"title", &title}, std::pair{"game", &game}, std::pair{"driven", &driven},

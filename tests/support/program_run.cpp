@@ -1,0 +1,91 @@
+#include "support/program_run.h"
+
+#include "game/bgcylinder.h"
+#include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9/d3d9_testing.h"
+#include "platform/dinput/dinput_testing.h"
+#include "platform/soundengine/sound_engine_testing.h"
+#include "platform/win32/win_api.h"
+#include "platform/win32/win_testing.h"
+#include "scene/scene.h"
+#include "scene/scene3dpoly.h"
+#include "scene/scenefield.h"
+
+namespace programrun {
+
+bool Available() { return d3d9test::GlAvailable(); }
+
+int Run(const StepHook& beforeStep) {
+    d3d9::SetBackend(d3d9::Backend::GL);
+    dinputtest::Reset();
+    soundtest::SetOutput(soundtest::Output::Null);
+
+    // The loop reads the clock once before it starts and then once per pass
+    // without messages. Each reading after the first is 17 ms on, so every
+    // pass runs exactly one step, back to back, with nothing waiting.
+    DWORD now = 1000;
+    int step = 0;
+    bool started = false;
+    win32test::SetClock([&]() -> DWORD {
+        now += 17;
+        if (!started) {
+            started = true;
+            return now;
+        }
+        ++step;
+        if (!beforeStep(step)) PostQuitMessage(0);
+        return now;
+    });
+
+    char commandLine[] = "drivegame";
+    const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+
+    // The quit came from the test rather than from closing the window, so
+    // the window is still there; forgetting it closes its SDL window.
+    win32test::Reset();
+    dinputtest::Reset();
+    dinputtest::UseRealInput();
+    soundtest::Reset();
+    return result;
+}
+
+Screen CurrentScreen() {
+    bool field = false, circle = false, backdrop = false;
+    for (int p = 0; p < MAX_SCENE_PRIORITY; ++p) {
+        for (CScene* scene : *CScene::GetList(p)) {
+            field = field || dynamic_cast<CSceneField*>(scene) != nullptr;
+            circle = circle || dynamic_cast<CScene3DPoly*>(scene) != nullptr;
+            backdrop = backdrop || dynamic_cast<CBgCylinder*>(scene) != nullptr;
+        }
+    }
+    if (field && !circle && !backdrop) return Screen::Game;
+    if (!field && circle && backdrop) return Screen::Title;
+    if (!field && !circle && backdrop) return Screen::Result;
+    return Screen::Other;
+}
+
+const char* ScreenName(Screen screen) {
+    switch (screen) {
+        case Screen::Title:
+            return "title";
+        case Screen::Game:
+            return "game";
+        case Screen::Result:
+            return "result";
+        default:
+            return "other";
+    }
+}
+
+Screen NextScreen(Screen screen) {
+    switch (screen) {
+        case Screen::Title:
+            return Screen::Game;
+        case Screen::Game:
+            return Screen::Result;
+        default:
+            return Screen::Title;
+    }
+}
+
+}  // namespace programrun

@@ -1,0 +1,32 @@
+// Runs the whole program in-process: WinMain on the OpenGL device, its frame
+// loop driven by a fake clock that moves one frame step on every reading,
+// keys injected into the DirectInput layer, sound on the null output.
+#pragma once
+
+#include <functional>
+
+namespace programrun {
+
+// Whether the program can run here: the OpenGL device needs a display.
+bool Available();
+
+// Called before each frame step with the step's number, counted from 1.
+// Keys set here are read by that step, and scenes made here are updated and
+// drawn by it. Returning false ends the run once this step is done.
+using StepHook = std::function<bool(int step)>;
+
+// Runs WinMain to its end and returns its result. The clock, the injected
+// input, the windows and the sound output are back to their defaults
+// afterwards. Ending the run in the title screen leaves nothing behind
+// that a later run in the same process would trip over.
+int Run(const StepHook& beforeStep);
+
+// Which screen the scene lists hold: the arena is the game, the circle in
+// front of the backdrop the title, the backdrop alone the result.
+enum class Screen { Title, Game, Result, Other };
+Screen CurrentScreen();
+const char* ScreenName(Screen screen);
+// The screen that Enter leads to.
+Screen NextScreen(Screen screen);
+
+}  // namespace programrun
