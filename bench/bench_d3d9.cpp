@@ -288,6 +288,9 @@ void BM_Ratio(benchmark::State& state) {
         d3dTime += t1 - t0;
         glTime += t2 - t1;
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["d3d9_ms"] = std::chrono::duration<double, std::milli>(d3dTime).count() / n;
+    state.counters["gl_ms"] = std::chrono::duration<double, std::milli>(glTime).count() / n;
     if (glTime.count() > 0)
         state.counters["d3d9_per_gl"] =
             static_cast<double>(d3dTime.count()) / static_cast<double>(glTime.count());

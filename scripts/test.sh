@@ -23,8 +23,14 @@ run_suite() {  # build-dir, extra cmake args...
 }
 
 run_suite build/test
+echo "== suite done after ${SECONDS} s =="
 if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== again under AddressSanitizer and UndefinedBehaviorSanitizer =="
+  # The soak keeps its hundred screen cycles here but packs them into fewer
+  # frame steps: the full length has run in the pass above, and the GL
+  # driver's rasterising, which no sanitizer looks into, is most of its time.
+  DRIVEGAME_SOAK_STEPS="${DRIVEGAME_SOAK_STEPS_SANITIZED:-20000}" \
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_suite build/asan -DDRIVEGAME_SANITIZE=ON -DDRIVEGAME_TOOLS=OFF
+  echo "== sanitizer pass done after ${SECONDS} s =="
 fi

@@ -22,6 +22,7 @@
 
 #include "platform/dinput/dinput_api.h"
 #include "platform/dinput/dinput_testing.h"
+#include "platform/soundengine/sound_engine_testing.h"
 #include "platform/win32/win_testing.h"
 #include "support/program_run.h"
 
@@ -56,8 +57,18 @@ long ResidentKiB() {
     return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
-// Bytes the C heap hands out and has not had back.
-long HeapInUseKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+// Bytes the C heap hands out and has not had back, large blocks (mapped on
+// their own) included.
+long HeapInUseKiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
+// Bytes the sound engine holds through the program's memory hooks.
+long SoundEngineKiB() {
+    const soundtest::MemoryStats m = soundtest::Memory();
+    return static_cast<long>((m.bytesInUse + m.virtualBytesInUse) / 1024);
+}
 
 // The driving keys, held and let go at random; Enter pressed now and then.
 class KeyStream {
@@ -110,9 +121,9 @@ private:
 };
 
 struct Sample {
-    int cycle;
     long residentKiB;
     long heapKiB;
+    long soundKiB;
 };
 
 TEST(Soak, RandomKeysForManyCyclesEndCleanAndFlat) {
@@ -157,7 +168,7 @@ TEST(Soak, RandomKeysForManyCyclesEndCleanAndFlat) {
             }
             if (now == Screen::Title) {
                 ++cycles;
-                samples.push_back({cycles, ResidentKiB(), HeapInUseKiB()});
+                samples.push_back({ResidentKiB(), HeapInUseKiB(), SoundEngineKiB()});
             }
             last = now;
         } else if (enterPending) {
@@ -208,22 +219,30 @@ TEST(Soak, RandomKeysForManyCyclesEndCleanAndFlat) {
         Sample& into = i <= half ? early : late;
         into.residentKiB = std::max(into.residentKiB, samples[i].residentKiB);
         into.heapKiB = std::max(into.heapKiB, samples[i].heapKiB);
+        into.soundKiB = std::max(into.soundKiB, samples[i].soundKiB);
     }
     std::printf(
-        "soak: resident / heap KiB: cycle 1 %ld / %ld, to cycle %zu %ld / %ld, to the end %ld / %ld\n",
-        samples[0].residentKiB, samples[0].heapKiB, half + 1, early.residentKiB, early.heapKiB,
-        late.residentKiB, late.heapKiB);
+        "soak: resident / heap / sound engine KiB: cycle 1 %ld / %ld / %ld, to cycle %zu %ld / %ld / %ld, "
+        "to the end %ld / %ld / %ld\n",
+        samples[0].residentKiB, samples[0].heapKiB, samples[0].soundKiB, half + 1, early.residentKiB,
+        early.heapKiB, early.soundKiB, late.residentKiB, late.heapKiB, late.soundKiB);
+    // The sound engine's own count holds under any allocator.
+    EXPECT_LE(late.soundKiB - early.soundKiB, 64) << "the sound engine's memory grows cycle after cycle";
 #ifdef SOAK_UNDER_ASAN
     // AddressSanitizer holds freed blocks in its quarantine and maps shadow
     // memory as it goes, so the resident size grows by design; its leak
     // checker covers what this check would.
     std::printf("soak: memory growth not checked under AddressSanitizer\n");
 #else
-    EXPECT_LE(late.residentKiB - early.residentKiB, 2048) << "resident memory grows cycle after cycle";
+    // The heap is the sharp check: a leak of our own grows it cycle after
+    // cycle. The resident size also holds what the GL driver maps outside
+    // the heap (its compiled shaders among them), which still grows a
+    // little as rarer combinations of keys and screens turn up.
     EXPECT_LE(late.heapKiB - early.heapKiB, 256) << "heap in use grows cycle after cycle";
+    EXPECT_LE(late.heapKiB - samples[0].heapKiB, 4096) << "heap in use grows after the first cycle";
+    EXPECT_LE(late.residentKiB - early.residentKiB, 4096) << "resident memory grows cycle after cycle";
     EXPECT_LE(late.residentKiB - samples[0].residentKiB, 16384)
         << "resident memory grows after the first cycle";
-    EXPECT_LE(late.heapKiB - samples[0].heapKiB, 4096) << "heap in use grows after the first cycle";
 #endif
 }
 
