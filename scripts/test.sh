@@ -25,6 +25,6 @@ run_suite() {  # build-dir, extra cmake args...
 run_suite build/test
 if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== again under AddressSanitizer and UndefinedBehaviorSanitizer =="
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_suite build/asan -DDRIVEGAME_SANITIZE=ON -DDRIVEGAME_TOOLS=OFF
 fi

@@ -116,7 +116,8 @@
 // An HWND made by CreateWindowExA is the SDL window id of its window, cast to
 // HWND ((HWND)(uintptr_t)SDL_GetWindowID(w)); other platform modules map it
 // back with SDL_GetWindowFromID. Headless windows (tests, no display) get ids
-// from 0x10000 up that map to no SDL window. GetDesktopWindow returns (HWND)1.
+// from 0x10000 up that map to no SDL window. GetDesktopWindow returns
+// (HWND)0xFFFF, which is neither (SDL numbers its windows from 1).
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASSEXA {

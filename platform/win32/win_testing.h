@@ -12,12 +12,28 @@
 namespace win32test {
 
 // Replaces the clock behind timeGetTime; an empty function restores the real one.
+// Only the game's own readings call it (GetTickCount and message times use
+// the real clock), so a scripted clock sees exactly the frame loop's reads.
 void SetClock(std::function<DWORD()> clock);
 
 // Headless: windows are bookkeeping only (no SDL video) and message boxes
 // never show. Also on whenever there is no display.
 void SetHeadless(bool headless);
 bool IsHeadless();
+
+// Forgets every window (without sending messages), every window class, the
+// message queue with a pending quit, the cursor, the desktop and cursor
+// overrides and the replaced clock; headless window handles start again
+// at 0x10000. Headless, records and resources stay.
+void Reset();
+
+// Overrides the screen position that GetCursorPos reports until Reset().
+void SetCursorScreenPos(int x, int y);
+// The cursor last given to SetCursor (NULL: the system cursor is hidden).
+HCURSOR CurrentCursor();
+
+// Periods begun with timeBeginPeriod and not yet ended.
+int ActiveTimerPeriods();
 
 // Overrides the desktop size that GetWindowRect(GetDesktopWindow()) reports;
 // (0, 0) restores the real one.

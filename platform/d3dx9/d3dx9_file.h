@@ -1,0 +1,17 @@
+// Whole-file reads for the D3DX loaders.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace d3dx9 {
+
+// Reads the file into `data`. False with a reason when it cannot be opened
+// or read, or is larger than maxBytes.
+bool ReadWholeFile(const char* path, size_t maxBytes, std::vector<unsigned char>& data, std::string& error);
+
+// One line on stderr: "<function>: <file>: <reason>".
+void ReportLoadFailure(const char* function, const char* path, const std::string& reason);
+
+}  // namespace d3dx9

@@ -1,0 +1,80 @@
+// Reader for text DirectX .x files, kept free of any device so it can be
+// tested and fuzzed on bytes alone. Parse turns the file into meshes as
+// written (polygons, normals, texture coordinates, materials, the frame
+// transform each mesh sits under); Triangulate merges them into one indexed
+// triangle list with its faces grouped by material.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx9/d3dx9_math.h"
+
+namespace xfile {
+
+struct Material {
+    std::string name;
+    float faceColor[4] = {1, 1, 1, 1};  // r, g, b, a
+    float power = 0;
+    float specular[3] = {0, 0, 0};
+    float emissive[3] = {0, 0, 0};
+    bool hasTexture = false;      // a TextureFilename was given (it may be "")
+    std::string textureFilename;  // exactly as written between the quotes
+};
+
+struct Mesh {
+    std::string name;
+    std::vector<D3DXVECTOR3> positions;
+    // Polygons as a compact list: polygon i uses faceIndices[faceStarts[i] .. faceStarts[i + 1]).
+    std::vector<uint32_t> faceStarts{0};
+    std::vector<uint32_t> faceIndices;
+
+    bool hasNormals = false;
+    std::vector<D3DXVECTOR3> normals;
+    std::vector<uint32_t> normalIndices;  // parallel to faceIndices
+
+    bool hasTexcoords = false;
+    std::vector<D3DXVECTOR2> texcoords;  // one per position
+
+    bool hasMaterialList = false;
+    std::vector<uint32_t> faceMaterials;  // one per polygon
+    std::vector<Material> materials;
+
+    D3DXMATRIX transform;  // product of the enclosing frames' matrices, innermost first
+
+    size_t FaceCount() const { return faceStarts.size() - 1; }
+};
+
+struct Scene {
+    std::vector<Mesh> meshes;
+};
+
+// False (with a one-line reason in `error`) for anything that is not a
+// well-formed text .x file: binary or compressed files, wrong counts, indices
+// out of range, words where numbers belong, unbalanced braces, truncation.
+bool Parse(const char* data, size_t size, Scene& scene, std::string& error);
+
+struct Vertex {
+    D3DXVECTOR3 pos;
+    D3DXVECTOR3 normal;
+    D3DXVECTOR2 uv;
+};
+
+struct TriangleMesh {
+    bool hasNormals = false;
+    bool hasTexcoords = false;
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;     // three per triangle, triangles sorted by attribute
+    std::vector<uint32_t> attributes;  // one per triangle: the index of its material
+    std::vector<Material> materials;   // one per attribute id
+};
+
+// Fan-triangulates every polygon, applies each mesh's frame transform, splits
+// vertices whose corners carry different normals, and concatenates the meshes'
+// material lists (a mesh without one gets a plain white material). False when
+// there is nothing to draw or the result is too large to index.
+bool Triangulate(const Scene& scene, TriangleMesh& out, std::string& error);
+
+}  // namespace xfile

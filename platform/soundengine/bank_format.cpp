@@ -1,0 +1,465 @@
+#include "platform/soundengine/bank_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace soundengine {
+
+AkUInt32 HashName(const char* text, size_t length) {
+    AkUInt32 hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = (unsigned char)text[i];
+        if (c >= 'A' && c <= 'Z') c = (unsigned char)(c - 'A' + 'a');
+        hash *= 16777619u;
+        hash ^= c;
+    }
+    return hash;
+}
+
+namespace {
+
+constexpr size_t kMaxTokens = 8;
+
+struct Line {
+    std::string_view tokens[kMaxTokens];
+    size_t count = 0;
+};
+
+std::string Quote(std::string_view s) {
+    std::string out = "'";
+    out.append(s.substr(0, 64));
+    if (s.size() > 64) out += "...";
+    out += "'";
+    return out;
+}
+
+// Splits one line into words; text in double quotes is one word; '#' outside
+// quotes starts a comment.
+bool Tokenize(std::string_view text, Line& line, std::string& error) {
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        if (line.count == kMaxTokens) {
+            error = "too many words on one line";
+            return false;
+        }
+        std::string_view token;
+        if (c == '"') {
+            size_t close = text.find('"', i + 1);
+            if (close == std::string_view::npos) {
+                error = "unterminated quoted text";
+                return false;
+            }
+            token = text.substr(i + 1, close - i - 1);
+            if (token.empty()) {
+                error = "empty quoted text";
+                return false;
+            }
+            i = close + 1;
+            if (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '#') {
+                error = "quoted text must be followed by a space";
+                return false;
+            }
+        } else {
+            size_t end = i;
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '#') {
+                if (text[end] == '"') {
+                    error = "stray '\"' inside a word";
+                    return false;
+                }
+                ++end;
+            }
+            token = text.substr(i, end - i);
+            i = end;
+        }
+        if (token.size() > kMaxBankTokenBytes) {
+            error = "word longer than 255 bytes";
+            return false;
+        }
+        line.tokens[line.count++] = token;
+    }
+    return true;
+}
+
+bool IsName(std::string_view s) {
+    if (s.empty() || s.size() > kMaxBankNameBytes) return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (!letter(s[0])) return false;
+    for (char c : s)
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
+bool IsDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A decimal identifier 1..4294967295, or a name (whose identifier is its hash).
+bool ParseIdOrName(std::string_view s, AkUniqueID& id, bool& isName, std::string& error) {
+    if (IsDigits(s)) {
+        uint64_t value = 0;
+        if (s.size() > 10 || std::from_chars(s.data(), s.data() + s.size(), value).ec != std::errc() ||
+            value > 0xFFFFFFFFull) {
+            error = "identifier " + Quote(s) + " does not fit in 32 bits";
+            return false;
+        }
+        if (value == 0) {
+            error = "identifier 0 is reserved";
+            return false;
+        }
+        id = (AkUniqueID)value;
+        isName = false;
+        return true;
+    }
+    if (IsName(s)) {
+        id = HashName(s.data(), s.size());
+        isName = true;
+        return true;
+    }
+    error = "bad identifier " + Quote(s) +
+            ": expected a number 1..4294967295 or a name of letters, digits and '_' (at most 64)";
+    return false;
+}
+
+bool ParseVolume(std::string_view s, float& db, std::string& error) {
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    if (begin != end && *begin == '+') ++begin;
+    float value = 0.0f;
+    auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (begin == end || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) {
+        error = "bad volume " + Quote(s) + ": expected decibels such as -6 or 1.5";
+        return false;
+    }
+    if (value < kMinVolumeDb || value > kMaxVolumeDb) {
+        error = "volume " + Quote(s) + " is outside -96..24 dB";
+        return false;
+    }
+    db = value;
+    return true;
+}
+
+// A path below the bank folder: relative, forward slashes, no "..".
+bool IsBankRelativePath(std::string_view s, std::string& error) {
+    if (s.empty() || s[0] == '/' || s.find('\\') != std::string_view::npos ||
+        s.find(':') != std::string_view::npos) {
+        error = "audio file " + Quote(s) + " must be a relative path with '/' separators";
+        return false;
+    }
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t slash = s.find('/', start);
+        std::string_view part = s.substr(start, slash == std::string_view::npos ? s.npos : slash - start);
+        if (part.empty() || part == "..") {
+            error = "audio file " + Quote(s) + " must stay inside the bank folder";
+            return false;
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+struct PendingStop {
+    size_t event;
+    size_t action;
+    std::string_view targetName;  // resolved against the bank's names at the end
+};
+
+class Parser {
+public:
+    Parser(Bank& bank) : m_bank(bank) {}
+
+    bool Run(const char* data, size_t size, std::string& error) {
+        std::string_view text(data, size);
+        if (text.size() > kMaxBankBytes) return Fail(0, "bank is larger than 1 MiB", error);
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        size_t lineNumber = 0;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            ++lineNumber;
+            size_t newline = text.find('\n', pos);
+            std::string_view raw =
+                text.substr(pos, newline == std::string_view::npos ? text.npos : newline - pos);
+            pos = newline == std::string_view::npos ? text.size() : newline + 1;
+            if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            std::string reason;
+            if (!CheckBytes(raw, reason) || !Directive(raw, reason)) return Fail(lineNumber, reason, error);
+        }
+        std::string reason;
+        if (!m_sawHeader) return Fail(lineNumber, "empty bank: expected 'drivegame-soundbank 1'", error);
+        if (m_inEvent) {
+            return Fail(lineNumber,
+                        "event " + std::to_string(m_bank.events.back().id) + " is not closed by 'end'",
+                        error);
+        }
+        ResolveStops();
+        return true;
+    }
+
+private:
+    bool Fail(size_t line, const std::string& reason, std::string& error) {
+        error = "line " + std::to_string(line) + ": " + reason;
+        m_bank = Bank();
+        return false;
+    }
+
+    static bool CheckBytes(std::string_view raw, std::string& reason) {
+        if (raw.size() > kMaxBankLineBytes) {
+            reason = "line longer than 1024 bytes";
+            return false;
+        }
+        for (char c : raw) {
+            unsigned char u = (unsigned char)c;
+            if ((u < 0x20 && c != '\t') || u == 0x7F) {
+                reason = u == 0 ? "NUL byte (not a text file?)" : "control character in text";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Directive(std::string_view raw, std::string& reason) {
+        Line line;
+        if (!Tokenize(raw, line, reason)) return false;
+        if (line.count == 0) return true;
+        std::string_view word = line.tokens[0];
+        if (!m_sawHeader) {
+            if (word != "drivegame-soundbank") {
+                reason = "not a sound bank: expected 'drivegame-soundbank 1' first";
+                return false;
+            }
+            if (line.count != 2 || line.tokens[1] != "1") {
+                reason = "unsupported bank format version" +
+                         (line.count > 1 ? " " + Quote(line.tokens[1]) : std::string()) + " (expected 1)";
+                return false;
+            }
+            m_sawHeader = true;
+            return true;
+        }
+        if (word == "bank") return BankName(line, reason);
+        if (word == "master-volume") return MasterVolume(line, reason);
+        if (word == "event") return EventStart(line, reason);
+        if (word == "end") return EventEnd(line, reason);
+        if (word == "play") return Play(line, reason);
+        if (word == "stop") return Stop(line, reason);
+        if (word == "stop-all") return StopAll(line, reason);
+        reason = "unknown keyword " + Quote(word);
+        return false;
+    }
+
+    bool OutsideEvent(std::string_view word, std::string& reason) {
+        if (!m_inEvent) return true;
+        reason =
+            Quote(word) + " inside event " + std::to_string(m_bank.events.back().id) + " (missing 'end'?)";
+        return false;
+    }
+
+    bool InsideEvent(std::string_view word, std::string& reason) {
+        if (m_inEvent) {
+            if (m_bank.events.back().actions.size() >= kMaxBankActions) {
+                reason = "more than 16 actions in one event";
+                return false;
+            }
+            return true;
+        }
+        reason = Quote(word) + " outside an event";
+        return false;
+    }
+
+    bool BankName(const Line& line, std::string& reason) {
+        if (!OutsideEvent("bank", reason)) return false;
+        if (line.count != 2 || !IsName(line.tokens[1])) {
+            reason = "expected 'bank <name>' with a name of letters, digits and '_'";
+            return false;
+        }
+        if (!m_bank.name.empty()) {
+            reason = "the bank is named twice";
+            return false;
+        }
+        m_bank.name.assign(line.tokens[1].data(), line.tokens[1].size());
+        return true;
+    }
+
+    bool MasterVolume(const Line& line, std::string& reason) {
+        if (!OutsideEvent("master-volume", reason)) return false;
+        if (line.count != 2) {
+            reason = "expected 'master-volume <dB>'";
+            return false;
+        }
+        if (m_bank.hasMasterVolume) {
+            reason = "master-volume given twice";
+            return false;
+        }
+        if (!ParseVolume(line.tokens[1], m_bank.masterVolumeDb, reason)) return false;
+        m_bank.hasMasterVolume = true;
+        return true;
+    }
+
+    bool EventStart(const Line& line, std::string& reason) {
+        if (!OutsideEvent("event", reason)) return false;
+        if (line.count < 2 || line.count > 3) {
+            reason = "expected 'event <id> [<name>]' or 'event <name>'";
+            return false;
+        }
+        if (m_bank.events.size() >= kMaxBankEvents) {
+            reason = "more than 4096 events in one bank";
+            return false;
+        }
+        BankEvent event;
+        bool isName = false;
+        if (!ParseIdOrName(line.tokens[1], event.id, isName, reason)) return false;
+        std::string_view name;
+        if (isName) {
+            if (line.count == 3) {
+                reason = "an event given by name takes no second name";
+                return false;
+            }
+            name = line.tokens[1];
+        } else if (line.count == 3) {
+            name = line.tokens[2];
+            if (!IsName(name)) {
+                reason = "bad event name " + Quote(name) + ": letters, digits and '_' (at most 64)";
+                return false;
+            }
+        }
+        for (const BankEvent& other : m_bank.events) {
+            if (other.id == event.id) {
+                reason = "event " + std::to_string(event.id) + " is defined twice";
+                return false;
+            }
+            if (!name.empty() && EqualNoCase(std::string_view(other.name.data(), other.name.size()), name)) {
+                reason = "event name " + Quote(name) + " is used twice";
+                return false;
+            }
+        }
+        event.name.assign(name.data(), name.size());
+        m_bank.events.push_back(std::move(event));
+        m_inEvent = true;
+        return true;
+    }
+
+    bool EventEnd(const Line& line, std::string& reason) {
+        if (!m_inEvent) {
+            reason = "'end' without 'event'";
+            return false;
+        }
+        if (line.count != 1) {
+            reason = "unexpected " + Quote(line.tokens[1]) + " after 'end'";
+            return false;
+        }
+        m_inEvent = false;
+        return true;
+    }
+
+    bool Play(const Line& line, std::string& reason) {
+        if (!InsideEvent("play", reason)) return false;
+        if (line.count < 2) {
+            reason = "expected 'play <file> [loop] [volume <dB>]'";
+            return false;
+        }
+        BankAction action;
+        action.kind = BankAction::Play;
+        if (!IsBankRelativePath(line.tokens[1], reason)) return false;
+        action.file.assign(line.tokens[1].data(), line.tokens[1].size());
+        bool sawLoop = false, sawVolume = false;
+        for (size_t i = 2; i < line.count; ++i) {
+            std::string_view option = line.tokens[i];
+            if (option == "loop" && !sawLoop) {
+                sawLoop = true;
+                action.loop = true;
+            } else if (option == "volume" && !sawVolume) {
+                if (i + 1 >= line.count) {
+                    reason = "'volume' needs a value in dB";
+                    return false;
+                }
+                if (!ParseVolume(line.tokens[++i], action.volumeDb, reason)) return false;
+                sawVolume = true;
+            } else {
+                reason = "unexpected " + Quote(option) + " in 'play' (options: loop, volume <dB>, each once)";
+                return false;
+            }
+        }
+        m_bank.events.back().actions.push_back(std::move(action));
+        return true;
+    }
+
+    bool Stop(const Line& line, std::string& reason) {
+        if (!InsideEvent("stop", reason)) return false;
+        if (line.count != 2) {
+            reason = "expected 'stop <event id or name>'";
+            return false;
+        }
+        BankAction action;
+        action.kind = BankAction::Stop;
+        bool isName = false;
+        if (!ParseIdOrName(line.tokens[1], action.target, isName, reason)) return false;
+        BankEvent& event = m_bank.events.back();
+        if (isName) m_pending.push_back({m_bank.events.size() - 1, event.actions.size(), line.tokens[1]});
+        event.actions.push_back(std::move(action));
+        return true;
+    }
+
+    bool StopAll(const Line& line, std::string& reason) {
+        if (!InsideEvent("stop-all", reason)) return false;
+        if (line.count != 1) {
+            reason = "unexpected " + Quote(line.tokens[1]) + " after 'stop-all'";
+            return false;
+        }
+        BankAction action;
+        action.kind = BankAction::StopAll;
+        m_bank.events.back().actions.push_back(std::move(action));
+        return true;
+    }
+
+    // A stop that names an event of this bank means that event, whatever its identifier.
+    void ResolveStops() {
+        for (const PendingStop& stop : m_pending) {
+            for (const BankEvent& event : m_bank.events) {
+                if (EqualNoCase(std::string_view(event.name.data(), event.name.size()), stop.targetName)) {
+                    m_bank.events[stop.event].actions[stop.action].target = event.id;
+                    break;
+                }
+            }
+        }
+    }
+
+    Bank& m_bank;
+    bool m_sawHeader = false;
+    bool m_inEvent = false;
+    std::vector<PendingStop> m_pending;
+};
+
+}  // namespace
+
+bool ParseBank(const char* data, size_t size, Bank& out, std::string& error) {
+    out = Bank();
+    if (!data && size) {
+        error = "line 0: no data";
+        return false;
+    }
+    Parser parser(out);
+    return parser.Run(data ? data : "", size, error);
+}
+
+}  // namespace soundengine

@@ -1,0 +1,151 @@
+// State shared by the files of the sound engine. Nothing outside
+// platform/soundengine/ includes this.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/soundengine/bank_format.h"
+#include "platform/soundengine/engine_memory.h"
+#include "platform/soundengine/file_package_io.h"
+#include "platform/soundengine/sound_engine_api.h"
+#include "platform/soundengine/sound_engine_testing.h"
+
+namespace soundengine {
+
+class Output;
+class Decoder;
+class StreamMgrImpl;
+struct Engine;
+
+// Guards every piece of engine state. Recursive: callbacks and the file
+// layer call back into the engine on the same thread.
+std::recursive_mutex& EngineMutex();
+
+struct Globals {
+    // Test controls.
+    soundtest::Output requestedOutput = soundtest::Output::Auto;
+    std::function<uint64_t()> clock;
+    std::vector<std::string> failures;
+    bool recordCalls = false;
+    std::vector<std::string> calls;
+    std::string lastError;
+
+    bool memoryMgrInitialized = false;
+    AkUInt32 maxPools = 0;
+    AkUInt32 poolsInUse = 0;
+
+    Engine* engine = nullptr;  // non-null while the sound engine is initialised
+    // Playing identifiers stay unique across restarts of the engine, so a
+    // callback of a later run never matches a record left from an earlier one.
+    AkPlayingID nextPlayingID = 1;
+    bool musicInitialized = false;
+    bool commInitialized = false;
+};
+Globals& GetGlobals();
+
+// Appends one line to the call record when recording is on.
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when a test asked this call to fail.
+bool ShouldFail(const char* call);
+// One line to stderr, prefixed "sound: ", kept as the last error.
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+uint64_t NowMicroseconds();
+
+std::string ToUtf8(const AkOSChar* text);
+std::wstring FromUtf8(const char* text);
+
+// ---- files, through the stream manager's resolver and its blocking device -----
+struct OpenFile {
+    AkFileDesc desc;
+    AK::StreamMgr::IAkIOHookBlocking* hook = nullptr;
+};
+// AK_FileNotFound, AK_StreamMgrNotInitialized or AK_Fail, with `reason` filled.
+AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason);
+AKRESULT ReadAt(OpenFile& file, uint64_t position, void* buffer, uint32_t size);
+void CloseFile(OpenFile& file);
+
+// One granule of a device's I/O memory, committed while held.
+struct StreamBlock {
+    void* data = nullptr;
+    uint32_t size = 0;
+    AkDeviceID device = AK_INVALID_DEVICE_ID;
+};
+bool AcquireBlock(AkDeviceID device, StreamBlock& out);
+void ReleaseBlock(StreamBlock& block);
+
+// ---- the sound engine ---------------------------------------------------------
+constexpr int kQueueBuffers = 8;  // OpenAL buffers per streamed voice
+
+struct GameObject {
+    mem::String name;
+    bool positioned = false;
+    AkTransform transform;
+};
+
+struct Voice {
+    AkPlayingID playingID = 0;
+    AkUniqueID eventID = 0;
+    AkGameObjectID gameObj = 0;
+    mem::String file;
+    bool loop = false;
+    float gain = 1.0f;
+
+    Decoder* decoder = nullptr;
+    StreamBlock block;
+    bool started = false;
+    bool ended = false;
+    bool stopped = false;  // stopped on request, not played out
+
+    // OpenAL output.
+    unsigned source = 0;
+    unsigned buffers[kQueueBuffers] = {};
+    bool drained = false;  // the decoder has nothing more to give
+
+    // Null output: frames advanced by the clock.
+    double playedFrames = 0.0;
+    uint64_t lastMicroseconds = 0;
+};
+
+struct PlayingEvent {
+    AkPlayingID playingID = 0;
+    AkUniqueID eventID = 0;
+    AkGameObjectID gameObj = 0;
+    AkUInt32 flags = 0;
+    AkCallbackFunc callback = nullptr;
+    void* cookie = nullptr;
+};
+
+struct LoadedBank {
+    mem::String fileName;
+    AkBankID bankID = 0;
+    Bank bank;
+};
+
+struct Engine {
+    AkInitSettings init;
+    AkPlatformInitSettings platform;
+    mem::Map<AkGameObjectID, GameObject> objects;
+    mem::Vector<AkGameObjectID> defaultListeners;
+    mem::List<LoadedBank> banks;
+    mem::List<Voice> voices;
+    mem::List<PlayingEvent> events;
+    mem::Map<AkRtpcID, AkRtpcValue> rtpcs;
+    mem::Map<AkStateGroupID, AkStateID> states;
+    float masterGain = 1.0f;
+    Output* output = nullptr;
+    int renderCount = 0;
+    uint64_t budget = 0;  // bytes the two pools allow
+};
+
+// Stops and frees the voices reading from a device that is going away.
+void StopVoicesOnDevice(AkDeviceID device);
+
+// Decibels to a linear gain.
+float DbToGain(float db);
+
+}  // namespace soundengine

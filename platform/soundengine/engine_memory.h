@@ -1,0 +1,89 @@
+// How the engine takes memory: every object, container and bank record goes
+// through the program's AllocHook/FreeHook, and large buffers (bank files,
+// streaming I/O memory) through VirtualAllocHook/VirtualFreeHook. The
+// counters feed the test hooks.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/soundengine/sound_engine_api.h"
+
+namespace soundengine {
+namespace mem {
+
+struct Counters {
+    std::atomic<uint64_t> allocCalls{0};
+    std::atomic<uint64_t> freeCalls{0};
+    std::atomic<uint64_t> virtualAllocCalls{0};
+    std::atomic<uint64_t> virtualFreeCalls{0};
+    std::atomic<uint64_t> bytesInUse{0};
+    std::atomic<uint64_t> virtualBytesInUse{0};
+};
+Counters& GetCounters();
+
+// Null when the hook gives nothing.
+void* Alloc(size_t size);
+void Free(void* p, size_t size);
+
+// Reserve (and optionally commit) address space; commit and decommit pages of it; release it.
+void* VirtualReserve(size_t size, bool commit);
+bool VirtualCommit(void* p, size_t size);
+void VirtualDecommit(void* p, size_t size);
+void VirtualRelease(void* p, size_t size);
+
+template <class T>
+struct HookAllocator {
+    typedef T value_type;
+    HookAllocator() noexcept = default;
+    template <class U>
+    HookAllocator(const HookAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* p = Alloc(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) noexcept { Free(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const HookAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+typedef std::basic_string<char, std::char_traits<char>, HookAllocator<char>> String;
+template <class T>
+using Vector = std::vector<T, HookAllocator<T>>;
+template <class T>
+using List = std::list<T, HookAllocator<T>>;
+template <class K, class V>
+using Map = std::map<K, V, std::less<K>, HookAllocator<std::pair<const K, V>>>;
+
+// Objects made and destroyed through the hooks; New returns null when the hook fails.
+template <class T, class... A>
+T* New(A&&... args) {
+    void* p = Alloc(sizeof(T));
+    if (!p) return nullptr;
+    try {
+        return new (p) T(std::forward<A>(args)...);
+    } catch (...) {
+        Free(p, sizeof(T));
+        throw;
+    }
+}
+template <class T>
+void Delete(T* p) {
+    if (!p) return;
+    p->~T();
+    Free(p, sizeof(T));
+}
+
+}  // namespace mem
+}  // namespace soundengine

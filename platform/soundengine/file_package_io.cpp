@@ -1,0 +1,113 @@
+#include "platform/soundengine/file_package_io.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "platform/soundengine/engine_internal.h"
+
+using soundengine::ToUtf8;
+using soundengine::Trace;
+
+CAkFileLocationBase::CAkFileLocationBase() = default;
+
+AKRESULT CAkFileLocationBase::SetBasePath(const AkOSChar* in_pszBasePath) {
+    Trace("LowLevelIO::SetBasePath %s", ToUtf8(in_pszBasePath).c_str());
+    if (!in_pszBasePath || std::wcslen(in_pszBasePath) >= AK_MAX_PATH) return AK_InvalidParameter;
+    std::string path = ToUtf8(in_pszBasePath);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (!path.empty() && path.back() != '/') path += '/';
+    m_basePath = path;
+    return AK_Success;
+}
+
+bool CAkFileLocationBase::GetCandidatePaths(const AkOSChar* in_pszFileName, std::string out_paths[2],
+                                            int& out_count) const {
+    out_count = 0;
+    if (!in_pszFileName || !*in_pszFileName) return false;
+    std::string name = ToUtf8(in_pszFileName);
+    if (name[0] == '/' || name.find('\\') != std::string::npos || name == ".." || name.rfind("../", 0) == 0 ||
+        name.find("/../") != std::string::npos ||
+        (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
+        return false;
+    std::string language = ToUtf8(AK::StreamMgr::GetCurrentLanguage());
+    if (!language.empty()) {
+        std::string localized = m_basePath + language + "/" + name;
+        if (localized.size() < AK_MAX_PATH) out_paths[out_count++] = localized;
+    }
+    std::string plain = m_basePath + name;
+    if (plain.size() < AK_MAX_PATH) out_paths[out_count++] = plain;
+    return out_count > 0;
+}
+
+CAkDefaultIOHookBlocking::CAkDefaultIOHookBlocking() : m_deviceID(AK_INVALID_DEVICE_ID) {}
+
+CAkDefaultIOHookBlocking::~CAkDefaultIOHookBlocking() = default;
+
+AKRESULT CAkDefaultIOHookBlocking::Init(const AkDeviceSettings& in_deviceSettings, bool in_bAsyncOpen) {
+    Trace("LowLevelIO::Init asyncOpen=%d", in_bAsyncOpen ? 1 : 0);
+    if (in_bAsyncOpen) return AK_InvalidParameter;
+    if (m_deviceID != AK_INVALID_DEVICE_ID) return AK_Fail;
+    if (!(in_deviceSettings.uSchedulerTypeFlags & AK_SCHEDULER_BLOCKING)) return AK_InvalidParameter;
+    m_deviceID = AK::StreamMgr::CreateDevice(in_deviceSettings, this);
+    if (m_deviceID == AK_INVALID_DEVICE_ID) return AK_Fail;
+    if (!AK::StreamMgr::GetFileLocationResolver()) AK::StreamMgr::SetFileLocationResolver(this);
+    return AK_Success;
+}
+
+void CAkDefaultIOHookBlocking::Term() {
+    Trace("LowLevelIO::Term");
+    if (AK::StreamMgr::GetFileLocationResolver() == this) AK::StreamMgr::SetFileLocationResolver(nullptr);
+    if (m_deviceID != AK_INVALID_DEVICE_ID) AK::StreamMgr::DestroyDevice(m_deviceID);
+    m_deviceID = AK_INVALID_DEVICE_ID;
+}
+
+AKRESULT CAkDefaultIOHookBlocking::Open(const AkOSChar* in_pszFileName, AkOpenMode in_eOpenMode,
+                                        AkFileSystemFlags* in_pFlags, bool& io_bSyncOpen,
+                                        AkFileDesc& io_fileDesc) {
+    if (in_eOpenMode != AK_OpenModeRead) return AK_InvalidParameter;
+    io_bSyncOpen = true;
+    std::string paths[2];
+    int count = 0;
+    if (!GetCandidatePaths(in_pszFileName, paths, count)) return AK_InvalidParameter;
+    for (int i = 0; i < count; ++i) {
+        FILE* file = std::fopen(paths[i].c_str(), "rb");
+        if (!file) continue;
+        // Directories open for reading on Linux; only regular files count.
+        struct stat info;
+        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+            std::fclose(file);
+            continue;
+        }
+        long size = (long)info.st_size;
+        std::rewind(file);
+        io_fileDesc = AkFileDesc();
+        io_fileDesc.iFileSize = size;
+        io_fileDesc.hFile = file;
+        io_fileDesc.deviceID = m_deviceID;
+        return AK_Success;
+    }
+    return AK_FileNotFound;
+}
+
+AKRESULT CAkDefaultIOHookBlocking::Read(AkFileDesc& in_fileDesc, const AkIoHeuristics& in_heuristics,
+                                        void* out_pBuffer, AkIOTransferInfo& io_transferInfo) {
+    FILE* file = static_cast<FILE*>(in_fileDesc.hFile);
+    if (!file || !out_pBuffer || io_transferInfo.uRequestedSize > io_transferInfo.uBufferSize) return AK_Fail;
+    if (io_transferInfo.uFilePosition > (AkUInt64)in_fileDesc.iFileSize) return AK_Fail;
+    if (std::fseek(file, (long)io_transferInfo.uFilePosition, SEEK_SET) != 0) return AK_Fail;
+    size_t got = std::fread(out_pBuffer, 1, io_transferInfo.uRequestedSize, file);
+    return got == io_transferInfo.uRequestedSize ? AK_Success : AK_Fail;
+}
+
+AKRESULT CAkDefaultIOHookBlocking::Close(AkFileDesc& in_fileDesc) {
+    FILE* file = static_cast<FILE*>(in_fileDesc.hFile);
+    if (!file) return AK_Fail;
+    std::fclose(file);
+    in_fileDesc.hFile = nullptr;
+    return AK_Success;
+}
+
+AkUInt32 CAkDefaultIOHookBlocking::GetBlockSize(AkFileDesc&) { return 1; }

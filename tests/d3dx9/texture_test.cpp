@@ -1,0 +1,243 @@
+// Image decoding and D3DXCreateTextureFromFileA on an in-memory device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "d3dx9/fake_device.h"
+#include "platform/d3dx9/d3dx9_api.h"
+#include "platform/d3dx9/d3dx9_image.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void AppendWrite(void* context, void* data, int size) {
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+Bytes EncodePng(int w, int h, int comp, const Bytes& pixels) {
+    Bytes out;
+    stbi_write_png_to_func(AppendWrite, &out, w, h, comp, pixels.data(), w * comp);
+    return out;
+}
+
+Bytes EncodeJpg(int w, int h, int comp, const Bytes& pixels) {
+    Bytes out;
+    stbi_write_jpg_to_func(AppendWrite, &out, w, h, comp, pixels.data(), 95);
+    return out;
+}
+
+// A PNG written by hand, for the colour types the encoder above does not
+// produce (palette, 16-bit): stored deflate blocks, real CRCs.
+uint32_t Crc32(const unsigned char* p, size_t n) {
+    uint32_t c = 0xFFFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+    }
+    return ~c;
+}
+
+void Put32(Bytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back((unsigned char)(v >> s));
+}
+
+void Chunk(Bytes& png, const char* type, const Bytes& data) {
+    Put32(png, (uint32_t)data.size());
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    Put32(png, Crc32(body.data(), body.size()));
+}
+
+// rows: the filtered scanlines (each starting with its filter byte 0).
+Bytes HandPng(int w, int h, int bitDepth, int colourType, const Bytes& rows, const Bytes& palette = {},
+              const Bytes& transparency = {}) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    Put32(ihdr, (uint32_t)w);
+    Put32(ihdr, (uint32_t)h);
+    ihdr.insert(ihdr.end(), {(unsigned char)bitDepth, (unsigned char)colourType, 0, 0, 0});
+    Chunk(png, "IHDR", ihdr);
+    if (!palette.empty()) Chunk(png, "PLTE", palette);
+    if (!transparency.empty()) Chunk(png, "tRNS", transparency);
+    Bytes z = {0x78,
+               0x01,
+               0x01,
+               (unsigned char)(rows.size() & 0xFF),
+               (unsigned char)(rows.size() >> 8),
+               (unsigned char)(~rows.size() & 0xFF),
+               (unsigned char)((~rows.size() >> 8) & 0xFF)};
+    z.insert(z.end(), rows.begin(), rows.end());
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : rows) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    Put32(z, b << 16 | a);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+struct DecodeCase {
+    const char* name;
+    Bytes file;
+    std::vector<uint32_t> expected;  // 2x2, top row first
+};
+
+TEST(D3DXImage, DecodesPngVariantsToArgbTopRowFirst) {
+    const std::vector<DecodeCase> cases = {
+        {"grey", EncodePng(2, 2, 1, {0, 255, 128, 64}), {0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF404040}},
+        {"grey+alpha",
+         EncodePng(2, 2, 2, {10, 255, 20, 0, 30, 128, 40, 1}),
+         {0xFF0A0A0A, 0x00141414, 0x801E1E1E, 0x01282828}},
+        {"rgb",
+         EncodePng(2, 2, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3}),
+         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF010203}},
+        {"rgba",
+         EncodePng(2, 2, 4, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6}),
+         {0xFFFF0000, 0x8000FF00, 0x000000FF, 0x06090807}},
+        {"palette",
+         HandPng(2, 2, 8, 3, {0, 0, 1, 0, 2, 0}, {255, 0, 0, 0, 255, 0, 0, 0, 255}),
+         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000}},
+        {"palette with transparency",
+         HandPng(2, 2, 8, 3, {0, 0, 1, 0, 1, 0}, {255, 0, 0, 0, 255, 0}, {0x40}),
+         {0x40FF0000, 0xFF00FF00, 0xFF00FF00, 0x40FF0000}},
+        {"16-bit rgb",
+         HandPng(2, 2, 16, 2, {0, 0xFF, 0xFF, 0, 0, 0,    0,    0,    0,    0xFF, 0xFF, 0,    0,  //
+                               0, 0,    0,    0, 0, 0xFF, 0xFF, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00}),
+         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF808080}},
+    };
+    for (const DecodeCase& c : cases) {
+        d3dx9::DecodedImage image;
+        std::string error;
+        ASSERT_TRUE(d3dx9::DecodeImage(c.file.data(), c.file.size(), image, error))
+            << c.name << ": " << error;
+        EXPECT_EQ(image.width, 2) << c.name;
+        EXPECT_EQ(image.height, 2) << c.name;
+        EXPECT_EQ(image.argb, c.expected) << c.name;
+    }
+}
+
+void ExpectNear(uint32_t actual, uint32_t expected, int tolerance, const char* what) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = (actual >> shift) & 0xFF, e = (expected >> shift) & 0xFF;
+        EXPECT_LE(std::abs(a - e), tolerance)
+            << what << std::hex << " actual " << actual << " expected " << expected;
+    }
+}
+
+TEST(D3DXImage, DecodesJpegGreyAndColour) {
+    // 16x16 blocks of flat colour survive compression closely.
+    Bytes rgb, grey;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            bool left = x < 16, top = y < 16;
+            unsigned char r = top ? 230 : 20, g = left ? 200 : 40, b = (top == left) ? 180 : 60;
+            rgb.insert(rgb.end(), {r, g, b});
+            grey.push_back(top ? 200 : 50);
+        }
+    d3dx9::DecodedImage image;
+    std::string error;
+    Bytes jpg = EncodeJpg(32, 32, 3, rgb);
+    ASSERT_TRUE(d3dx9::DecodeImage(jpg.data(), jpg.size(), image, error)) << error;
+    ASSERT_EQ(image.width, 32);
+    ExpectNear(image.argb[4 * 32 + 4], 0xFFE6C8B4, 6, "top left");
+    ExpectNear(image.argb[4 * 32 + 28], 0xFFE6283C, 6, "top right");
+    ExpectNear(image.argb[28 * 32 + 4], 0xFF14C83C, 6, "bottom left");
+    jpg = EncodeJpg(32, 32, 1, grey);
+    ASSERT_TRUE(d3dx9::DecodeImage(jpg.data(), jpg.size(), image, error)) << error;
+    ExpectNear(image.argb[4 * 32 + 4], 0xFFC8C8C8, 4, "grey top");
+    ExpectNear(image.argb[28 * 32 + 4], 0xFF323232, 4, "grey bottom");
+}
+
+TEST(D3DXImage, RejectsTruncatedCorruptAndOversizedImages) {
+    Bytes png = EncodePng(8, 8, 3, Bytes(8 * 8 * 3, 100));
+    Bytes rgb(32 * 32 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = (unsigned char)(i * 7);
+    Bytes jpg = EncodeJpg(32, 32, 3, rgb);
+
+    std::vector<std::pair<std::string, Bytes>> bad;
+    for (size_t cut : {size_t(0), size_t(4), size_t(20), png.size() / 2, png.size() - 12, png.size() - 1})
+        bad.push_back({"png cut at " + std::to_string(cut), Bytes(png.begin(), png.begin() + cut)});
+    for (size_t cut : {size_t(3), size_t(100), jpg.size() / 2, jpg.size() - 2})
+        bad.push_back({"jpg cut at " + std::to_string(cut), Bytes(jpg.begin(), jpg.begin() + cut)});
+    Bytes corruptZlib = png;
+    corruptZlib[8 + 25 + 8] ^= 0xFF;  // the first byte of the IDAT data: the zlib header
+    bad.push_back({"corrupt zlib header", corruptZlib});
+    bad.push_back({"text", Bytes{'h', 'e', 'l', 'l', 'o'}});
+    bad.push_back({"huge dimensions", HandPng(100000, 100000, 8, 2, {0, 1, 2, 3})});
+    bad.push_back({"too many pixels", HandPng(8000, 8000, 8, 2, {0, 1, 2, 3})});
+    bad.push_back({"zero width", HandPng(0, 2, 8, 2, {0, 1, 2, 3})});
+    bad.push_back({"bad colour type", HandPng(1, 1, 8, 7, {0, 1, 2, 3})});
+    for (const auto& [name, bytes] : bad) {
+        d3dx9::DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+        EXPECT_TRUE(image.argb.empty()) << name;
+    }
+}
+
+class TextureFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { device_ = new fakedev::Device(); }
+    void TearDown() override {
+        EXPECT_EQ(device_->liveTextures, 0);
+        device_->Release();
+    }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        std::string path = ::testing::TempDir() + "d3dx9_tex_" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+    fakedev::Device* device_ = nullptr;
+};
+
+TEST_F(TextureFileTest, CreatesOneManagedArgbLevelOfAnySize) {
+    // 3 x 2, not a power of two; each texel distinct.
+    Bytes rgba = {1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255, 4, 0, 0, 128, 5, 0, 0, 128, 6, 0, 0, 0};
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, Write("odd.png", EncodePng(3, 2, 4, rgba)).c_str(), &tex),
+              D3D_OK);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(device_->log.back(), "CreateTexture(3,2,1,0,21,1)");
+    auto* fake = static_cast<fakedev::Texture*>(tex);
+    EXPECT_EQ(fake->texels, (std::vector<uint32_t>{0xFF010000, 0xFF020000, 0xFF030000, 0x80040000, 0x80050000,
+                                                   0x00060000}));
+    tex->Release();
+}
+
+TEST_F(TextureFileTest, FailuresReturnAnErrorAndNoTexture) {
+    IDirect3DTexture9* tex = reinterpret_cast<IDirect3DTexture9*>(1);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, "no/such/file.png", &tex), E_FAIL);
+    EXPECT_EQ(tex, nullptr);
+    tex = reinterpret_cast<IDirect3DTexture9*>(1);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, Write("empty.png", {}).c_str(), &tex), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(tex, nullptr);
+    Bytes png = EncodePng(4, 4, 3, Bytes(48, 7));
+    png.resize(png.size() - 20);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, Write("cut.png", png).c_str(), &tex), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(tex, nullptr);
+    EXPECT_TRUE(device_->log.empty()) << "no texture is created for a bad file";
+
+    device_->failCreate = true;
+    EXPECT_TRUE(FAILED(
+        D3DXCreateTextureFromFileA(device_, Write("ok.png", EncodePng(1, 1, 3, {1, 2, 3})).c_str(), &tex)));
+    EXPECT_EQ(tex, nullptr);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, "x.png", &tex), D3DERR_INVALIDCALL);
+}
+
+}  // namespace
