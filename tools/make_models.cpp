@@ -11,7 +11,8 @@
 // from the parent: head (0, 2, 0) from the hip, upper arms (+-1.8, 1.5, 0),
 // hands (+-1.5, 0, 0) along the arm, thighs (+-0.5, 0, 0), legs (0, -1, 0). The
 // hip stands 3 above the ground, so the soles sit 2 below the knee. The figure
-// faces -z; its left side is +x.
+// faces +z: with the body's yaw of 1 it looks towards the camera's starting
+// place behind the car, and its "L" parts (+x) are on the left of the picture.
 //
 // Material texture names are paths from the game's working directory.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -308,8 +309,8 @@ struct FigureMaterials {
 
 FigureMaterials AddFigureMaterials(MeshBuilder& mb, bool withFace) {
     FigureMaterials m{};
-    m.white = mb.AddMaterial(Paint(0.96, 0.96, 0.93, 0.34, 0.3, 30));
-    m.accent = mb.AddMaterial(Paint(0.38, 0.62, 0.93, 0.32, 0.35, 30));
+    m.white = mb.AddMaterial(Paint(0.96, 0.96, 0.93, 0.42, 0.3, 30));
+    m.accent = mb.AddMaterial(Paint(0.38, 0.62, 0.93, 0.36, 0.35, 30));
     m.gold = mb.AddMaterial(Paint(0.98, 0.80, 0.34, 0.36, 0.5, 40));
     m.face = -1;
     if (withFace) {
@@ -336,8 +337,8 @@ MeshBuilder MakeFigureBody() {
     belt.divisions[0] = 3;
     belt.divisions[2] = 2;
     Box(mb, belt, "belt");
-    Box(mb, MakeBox(Vec3(0, 0.12, -0.72), Vec3(0.17, 0.11, 0.05), 0.04, m.gold, 2), "buckle");
-    Box(mb, Sphere(Vec3(0, 1.3, -0.7), 0.15, m.accent), "badge");
+    Box(mb, MakeBox(Vec3(0, 0.12, 0.72), Vec3(0.17, 0.11, 0.05), 0.04, m.gold, 2), "buckle");
+    Box(mb, Sphere(Vec3(0, 1.3, 0.7), 0.15, m.accent), "badge");
     Box(mb, MakeBox(Vec3(0, 1.98, 0), Vec3(0.34, 0.2, 0.34), 0.2, m.white), "neck");
     return mb;
 }
@@ -345,12 +346,13 @@ MeshBuilder MakeFigureBody() {
 MeshBuilder MakeFigureHead() {
     MeshBuilder mb;
     FigureMaterials m = AddFigureMaterials(mb, true);
-    // The face texture is a latitude-longitude map: u 0.5 looks along -z and
-    // grows towards +x, v 0 is the crown.
+    // The face texture is a latitude-longitude map: u 0.5 looks along +z and
+    // grows towards -x (the right of the picture seen from the front), v 0 is
+    // the crown.
     Lathe head;
     head.center = Vec3(0, 0.95, 0);
     head.axis = Vec3(0, 1, 0);
-    head.ref = Vec3(0, 0, -1);
+    head.ref = Vec3(0, 0, 1);
     head.segments = 32;
     head.u0 = 1;
     head.u1 = 0;
@@ -389,7 +391,7 @@ MeshBuilder MakeHand() {
     FigureMaterials m = AddFigureMaterials(mb, false);
     Box(mb, MakeBox(Vec3(0.02, 0, 0), Vec3(0.09, 0.35, 0.35), 0.09, m.white, 2), "cuff");
     Box(mb, MakeBox(Vec3(0.42, 0, 0), Vec3(0.36, 0.33, 0.3), 0.27, m.accent), "mitten");
-    Box(mb, MakeBox(Vec3(0.24, 0.06, -0.3), Vec3(0.11, 0.11, 0.17), 0.1, m.accent), "thumb");
+    Box(mb, MakeBox(Vec3(0.24, 0.06, 0.3), Vec3(0.11, 0.11, 0.17), 0.1, m.accent), "thumb");
     return mb;
 }
 
@@ -405,7 +407,7 @@ MeshBuilder MakeLeg() {
     FigureMaterials m = AddFigureMaterials(mb, false);
     Box(mb, Sphere(Vec3(0, 0, 0), 0.36, m.accent), "knee");
     Box(mb, CapsuleY(Vec3(0, -0.82, 0), 0.33, 0.86, m.white), "shin");
-    RoundedBox boot = MakeBox(Vec3(0, -1.78, -0.1), Vec3(0.42, 0.22, 0.58), 0.18, m.accent);
+    RoundedBox boot = MakeBox(Vec3(0, -1.78, 0.1), Vec3(0.42, 0.22, 0.58), 0.18, m.accent);
     boot.divisions[2] = 2;
     Box(mb, boot, "boot");
     return mb;
@@ -426,7 +428,7 @@ gen::Image MakeFaceTexture() {
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             double u = (x + 0.5) / W, v = (y + 0.5) / H;
-            double lon = (u - 0.5) * 2 * kPi;  // +: towards +x
+            double lon = (u - 0.5) * 2 * kPi;  // +: to the right of the face as seen
             double lat = (0.5 - v) * kPi;
             double sx = lon * std::cos(lat) * rx, sy = lat * ry;
             Vec3 c = skin;
