@@ -115,16 +115,14 @@ MeshBuilder MakeCarBody() {
     MeshBuilder mb;
     const int paint = mb.AddMaterial(Paint(0.90, 0.24, 0.20, 0.30, 0.45, 32));
     const int cream = mb.AddMaterial(Paint(0.97, 0.95, 0.87, 0.32, 0.35, 32));
-    XMaterial glass = Paint(0.22, 0.30, 0.40, 0.25, 0.8, 60);
-    const int glassMat = mb.AddMaterial(glass);
+    const int glassMat = mb.AddMaterial(Paint(0.22, 0.30, 0.40, 0.25, 0.8, 60));
     const int trim = mb.AddMaterial(Paint(0.30, 0.30, 0.33, 0.30, 0.3, 20));
     const int grille = mb.AddMaterial(Paint(0.14, 0.14, 0.16, 0.30, 0.2, 16));
     const int head = mb.AddMaterial(Paint(1.0, 0.96, 0.76, 0.75, 0.6, 40));
     const int tail = mb.AddMaterial(Paint(0.95, 0.16, 0.12, 0.55, 0.5, 40));
 
-    // Chassis: long and narrow between the wheels, the bonnet sloping down to
-    // the nose and the tail a little.
-    // Narrow enough to leave the wheels' inner faces (x = 0.23) free.
+    // Chassis: long, and narrow enough to leave the wheels' inner faces
+    // (x = 0.23) free; the bonnet slopes down to the nose, the tail a little.
     RoundedBox chassis = MakeBox(Vec3(0, G(0.55), -0.07), Vec3(0.225, 0.24, 1.02), 0.1, paint, 2);
     chassis.divisions[0] = 2;
     chassis.divisions[1] = 2;
@@ -156,7 +154,7 @@ MeshBuilder MakeCarBody() {
             guard.a1 = 1.75;
             guard.closedProfile = true;
             guard.capMaterial = paint;
-            const double rIn = 0.41, rOut = 0.455, hIn = s * 0.19, hOut = s * 0.465;
+            const double rIn = 0.41, rOut = 0.455, hIn = s * (kAxleX - 0.14), hOut = s * (kAxleX + 0.135);
             guard.segs = {{{{rIn, hIn, 0}, {rOut, hIn, 0}}, paint},
                           {{{rOut, hIn, 0}, {rOut, hOut, 0}}, paint},
                           {{{rOut, hOut, 0}, {rIn, hOut, 0}}, paint},
