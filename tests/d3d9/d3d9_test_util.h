@@ -9,9 +9,9 @@
 
 namespace d3d9tests {
 
-constexpr DWORD kFvf2D = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;                  // 0x144
-constexpr DWORD kFvf3D = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;     // 0x152
-constexpr DWORD kFvfMesh = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;                    // 0x112
+constexpr DWORD kFvf2D = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;               // 0x144
+constexpr DWORD kFvf3D = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x152
+constexpr DWORD kFvfMesh = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;                 // 0x112
 
 struct Vertex2D {
     float x, y, z, rhw;
@@ -34,7 +34,8 @@ struct VertexMesh {
 
 // A screen rectangle as a two-triangle strip, clockwise on the screen
 // (top-left, top-right, bottom-left, bottom-right), uv 0..1 across it.
-inline std::vector<Vertex2D> ScreenQuad(float x0, float y0, float x1, float y1, D3DCOLOR color, float z = 0.5f) {
+inline std::vector<Vertex2D> ScreenQuad(float x0, float y0, float x1, float y1, D3DCOLOR color,
+                                        float z = 0.5f) {
     return {{x0, y0, z, 1.0f, color, 0.0f, 0.0f},
             {x1, y0, z, 1.0f, color, 1.0f, 0.0f},
             {x0, y1, z, 1.0f, color, 0.0f, 1.0f},
@@ -77,10 +78,18 @@ inline D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) 
 }
 
 // Red, green, blue and alpha of a D3DCOLOR.
-inline int R(D3DCOLOR c) { return (c >> 16) & 0xff; }
-inline int G(D3DCOLOR c) { return (c >> 8) & 0xff; }
-inline int B(D3DCOLOR c) { return c & 0xff; }
-inline int A(D3DCOLOR c) { return (c >> 24) & 0xff; }
+inline int R(D3DCOLOR c) {
+    return (c >> 16) & 0xff;
+}
+inline int G(D3DCOLOR c) {
+    return (c >> 8) & 0xff;
+}
+inline int B(D3DCOLOR c) {
+    return c & 0xff;
+}
+inline int A(D3DCOLOR c) {
+    return (c >> 24) & 0xff;
+}
 
 // Channel-wise distance, for results that rounding may move by a step or two.
 inline int ColorDistance(D3DCOLOR a, D3DCOLOR b) {

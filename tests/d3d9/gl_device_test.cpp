@@ -53,7 +53,8 @@ protected:
 
     void DrawScreen(const std::vector<Vertex2D>& v, D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP) {
         device->SetFVF(kFvf2D);
-        UINT count = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
+        UINT count =
+            type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
         ASSERT_EQ(device->DrawPrimitiveUP(type, count, v.data(), sizeof(Vertex2D)), D3D_OK);
     }
 
@@ -62,14 +63,16 @@ protected:
     void DrawBuffered(const std::vector<V>& v, DWORD fvf, D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP) {
         IDirect3DVertexBuffer9* vb = nullptr;
         UINT bytes = static_cast<UINT>(v.size() * sizeof(V));
-        ASSERT_EQ(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+        ASSERT_EQ(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &vb, nullptr),
+                  D3D_OK);
         void* data = nullptr;
         ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
         std::memcpy(data, v.data(), bytes);
         vb->Unlock();
         device->SetFVF(fvf);
         device->SetStreamSource(0, vb, 0, sizeof(V));
-        UINT count = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
+        UINT count =
+            type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
         EXPECT_EQ(device->DrawPrimitive(type, 0, count), D3D_OK);
         device->SetStreamSource(0, nullptr, 0, 0);
         vb->Release();
@@ -119,7 +122,8 @@ TEST_F(GlDeviceTest, ClearFillsTheViewportWithTheExactColour) {
     const D3DCOLOR colors[] = {0xFF000000, 0xFF336699, 0xFFFFFFFF, 0x00102030};
     for (D3DCOLOR color : colors) {
         Clear(color);
-        for (auto [x, y] : {std::pair{0, 0}, {kSize - 1, 0}, {0, kSize - 1}, {kSize - 1, kSize - 1}, {31, 17}})
+        for (auto [x, y] :
+             {std::pair{0, 0}, {kSize - 1, 0}, {0, kSize - 1}, {kSize - 1, kSize - 1}, {31, 17}})
             EXPECT_EQ(Hex(Pixel(x, y)), Hex(color | 0xFF000000)) << x << "," << y;
     }
     // Rectangles clear only themselves, and only inside the viewport.
@@ -134,7 +138,8 @@ TEST_F(GlDeviceTest, ClearFillsTheViewportWithTheExactColour) {
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
     EXPECT_EQ(Hex(Pixel(31, 5)), Hex(kBlack));
     EXPECT_EQ(Hex(Pixel(32, 5)), Hex(kBlue));
-    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);  // D16 has no stencil
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0),
+              D3DERR_INVALIDCALL);  // D16 has no stencil
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
@@ -146,9 +151,9 @@ TEST_F(GlDeviceTest, ScreenSpaceVerticesArePixelsWithYDown) {
         D3DCOLOR expected;
     };
     const Case cases[] = {
-        {10, 5, kRed},   {19, 14, kRed},  {15, 10, kRed},   // inside, first and last pixel included
-        {9, 5, kBlack},  {20, 5, kBlack},                    // left and right of it
-        {10, 4, kBlack}, {10, 15, kBlack},                   // above and below (y runs down)
+        {10, 5, kRed},    {19, 14, kRed},   {15, 10, kRed},  // inside, first and last pixel included
+        {9, 5, kBlack},   {20, 5, kBlack},                   // left and right of it
+        {10, 4, kBlack},  {10, 15, kBlack},                  // above and below (y runs down)
         {15, 58, kBlack},                                    // the mirror image is not drawn
     };
     for (const Case& c : cases) EXPECT_EQ(Hex(Pixel(c.x, c.y)), Hex(c.expected)) << c.x << "," << c.y;
@@ -183,11 +188,11 @@ TEST_F(GlDeviceTest, CullingFollowsTheWindingOnTheScreen) {
         bool drawn;
     };
     const Case cases[] = {
-        {D3DCULL_CCW, true, false, true},   {D3DCULL_CCW, false, false, false},
-        {D3DCULL_CW, true, false, false},   {D3DCULL_CW, false, false, true},
-        {D3DCULL_NONE, true, false, true},  {D3DCULL_NONE, false, false, true},
-        {D3DCULL_CCW, true, true, true},    {D3DCULL_CCW, false, true, false},
-        {D3DCULL_CW, true, true, false},    {D3DCULL_CW, false, true, true},
+        {D3DCULL_CCW, true, false, true},  {D3DCULL_CCW, false, false, false},
+        {D3DCULL_CW, true, false, false},  {D3DCULL_CW, false, false, true},
+        {D3DCULL_NONE, true, false, true}, {D3DCULL_NONE, false, false, true},
+        {D3DCULL_CCW, true, true, true},   {D3DCULL_CCW, false, true, false},
+        {D3DCULL_CW, true, true, false},   {D3DCULL_CW, false, true, true},
     };
     for (const Case& c : cases) {
         Clear(kBlack);
@@ -208,14 +213,14 @@ TEST_F(GlDeviceTest, CullingFollowsTheWindingOnTheScreen) {
             DrawScreen(v, D3DPT_TRIANGLELIST);
         }
         EXPECT_EQ(Hex(Pixel(20, 20)), Hex(c.drawn ? kGreen : kBlack))
-            << "cull " << c.cull << (c.clockwise ? " clockwise" : " counter-clockwise") << (c.threeD ? " 3D" : " 2D");
+            << "cull " << c.cull << (c.clockwise ? " clockwise" : " counter-clockwise")
+            << (c.threeD ? " 3D" : " 2D");
     }
 }
 
 TEST_F(GlDeviceTest, WireframeDrawsOnlyTheEdges) {
-    std::vector<Vertex2D> triangle = {{8, 8, 0.5f, 1, kWhite, 0, 0},
-                                      {56, 8, 0.5f, 1, kWhite, 0, 0},
-                                      {8, 56, 0.5f, 1, kWhite, 0, 0}};
+    std::vector<Vertex2D> triangle = {
+        {8, 8, 0.5f, 1, kWhite, 0, 0}, {56, 8, 0.5f, 1, kWhite, 0, 0}, {8, 56, 0.5f, 1, kWhite, 0, 0}};
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     DrawScreen(triangle, D3DPT_TRIANGLELIST);
     auto edgeNear = [&](int x, int y, bool vertical) {
@@ -273,7 +278,8 @@ TEST_F(GlDeviceTest, SamplerAddressModes) {
         std::vector<Vertex2D> quad = ScreenQuad(0, 0, kSize, kSize, kWhite);
         quad[1].u = quad[3].u = 2.0f;
         DrawScreen(quad);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(Hex(Pixel(8 + 16 * i, 32)), Hex(c.at[i])) << c.address << " #" << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Hex(Pixel(8 + 16 * i, 32)), Hex(c.at[i])) << c.address << " #" << i;
     }
     // Linear filtering blends neighbouring texels; point filtering does not.
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
@@ -303,19 +309,88 @@ TEST_F(GlDeviceTest, LightingFollowsDirect3DsFixedFunction) {
     };
     const D3DCOLORVALUE white = {1, 1, 1, 1}, none = {0, 0, 0, 0}, blue = {0, 0, 1, 1};
     const Case cases[] = {
-        {"normal facing the light: full vertex colour", true, true, {k, k, k}, kRed, 0, white, none, false, kRed},
-        {"vertex colour replaces the material diffuse", true, true, {k, k, k}, kGreen, 0, blue, none, false, kGreen},
-        {"normal across the light: dark", true, true, {k * 1.2247f, -k * 1.2247f, 0}, kRed, 0, white, none, false,
+        {"normal facing the light: full vertex colour",
+         true,
+         true,
+         {k, k, k},
+         kRed,
+         0,
+         white,
+         none,
+         false,
+         kRed},
+        {"vertex colour replaces the material diffuse",
+         true,
+         true,
+         {k, k, k},
+         kGreen,
+         0,
+         blue,
+         none,
+         false,
+         kGreen},
+        {"normal across the light: dark",
+         true,
+         true,
+         {k * 1.2247f, -k * 1.2247f, 0},
+         kRed,
+         0,
+         white,
+         none,
+         false,
          kBlack},
-        {"normal at 54.7 degrees: cosine 0.577", true, true, {0, 1, 0}, kWhite, 0, white, none, false, 0xFF939393},
-        {"lighting off: the vertex colour as it is", false, true, {0, -1, 0}, 0xFF336699, 0, white, none, false,
+        {"normal at 54.7 degrees: cosine 0.577",
+         true,
+         true,
+         {0, 1, 0},
+         kWhite,
+         0,
+         white,
+         none,
+         false,
+         0xFF939393},
+        {"lighting off: the vertex colour as it is",
+         false,
+         true,
+         {0, -1, 0},
+         0xFF336699,
+         0,
+         white,
+         none,
+         false,
          0xFF336699},
         {"no vertex colours: the material diffuse", true, false, {k, k, k}, 0, 0, blue, none, false, kBlue},
         {"no vertex colours, lighting off: white", false, false, {0, -1, 0}, 0, 0, blue, none, false, kWhite},
-        {"ambient state plus light ambient", true, false, {0, -1, 0}, 0, 0x00404040, blue, white, false, 0xFF737373},
-        {"material ambient 0: the light ambient adds nothing", true, true, {0, -1, 0}, kRed, 0, white, none, false,
+        {"ambient state plus light ambient",
+         true,
+         false,
+         {0, -1, 0},
+         0,
+         0x00404040,
+         blue,
+         white,
+         false,
+         0xFF737373},
+        {"material ambient 0: the light ambient adds nothing",
+         true,
+         true,
+         {0, -1, 0},
+         kRed,
+         0,
+         white,
+         none,
+         false,
          kBlack},
-        {"lights stay in world space when the view turns", true, true, {k, k, k}, kRed, 0, white, none, true, kRed},
+        {"lights stay in world space when the view turns",
+         true,
+         true,
+         {k, k, k},
+         kRed,
+         0,
+         white,
+         none,
+         true,
+         kRed},
     };
     for (const Case& c : cases) {
         Clear(kBlack);
@@ -343,7 +418,8 @@ TEST_F(GlDeviceTest, LightingFollowsDirect3DsFixedFunction) {
             DrawBuffered(quad, kFvfMesh);
         }
         D3DCOLOR got = Pixel(32, 32);
-        EXPECT_LE(ColorDistance(got, c.expected), 2) << c.what << ": got " << Hex(got) << ", want " << Hex(c.expected);
+        EXPECT_LE(ColorDistance(got, c.expected), 2)
+            << c.what << ": got " << Hex(got) << ", want " << Hex(c.expected);
     }
 }
 
@@ -355,15 +431,16 @@ TEST_F(GlDeviceTest, BlendingModes) {
         D3DCOLOR clear, draw, expected;
     };
     const Case cases[] = {
-        {"source alpha over inverse source alpha", true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
-         kBlue, 0x80FF0000, 0xFF80007F},
-        {"additive by source alpha (particles)", true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 0xFF202020,
-         0x80804000, 0xFF604020},
-        {"one plus one", true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 0xFF000064, 0xFF640000, 0xFF640064},
+        {"source alpha over inverse source alpha", true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+         D3DBLENDOP_ADD, kBlue, 0x80FF0000, 0xFF80007F},
+        {"additive by source alpha (particles)", true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD,
+         0xFF202020, 0x80804000, 0xFF604020},
+        {"one plus one", true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 0xFF000064, 0xFF640000,
+         0xFF640064},
         {"reverse subtract", true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 0xFF808080, 0xFF204060,
          0xFF604020},
-        {"blending off replaces", false, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, kBlue, 0x80FF0000,
-         0xFFFF0000},
+        {"blending off replaces", false, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, kBlue,
+         0x80FF0000, 0xFFFF0000},
     };
     for (const Case& c : cases) {
         Clear(c.clear);
@@ -373,7 +450,8 @@ TEST_F(GlDeviceTest, BlendingModes) {
         device->SetRenderState(D3DRS_BLENDOP, c.op);
         DrawScreen(ScreenQuad(0, 0, kSize, kSize, c.draw));
         D3DCOLOR got = Pixel(32, 32);
-        EXPECT_LE(ColorDistance(got, c.expected), 2) << c.what << ": got " << Hex(got) << ", want " << Hex(c.expected);
+        EXPECT_LE(ColorDistance(got, c.expected), 2)
+            << c.what << ": got " << Hex(got) << ", want " << Hex(c.expected);
     }
 }
 
@@ -537,16 +615,16 @@ TEST_F(GlDeviceTest, IndexedStripsHonourBaseVertexAndStartIndex) {
     std::vector<Vertex3D> vertices = ClipQuad(-1, -1, 0, 1, kRed);
     for (const Vertex3D& v : ClipQuad(0, -1, 1, 1, kGreen)) vertices.push_back(v);
     IDirect3DVertexBuffer9* vb = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(Vertex3D), D3DUSAGE_WRITEONLY, kFvf3D, D3DPOOL_MANAGED, &vb,
-                                         nullptr),
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(Vertex3D), D3DUSAGE_WRITEONLY, kFvf3D, D3DPOOL_MANAGED,
+                                         &vb, nullptr),
               D3D_OK);
     void* data = nullptr;
     vb->Lock(0, 0, &data, 0);
     std::memcpy(data, vertices.data(), 8 * sizeof(Vertex3D));
     vb->Unlock();
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(device->CreateIndexBuffer(8 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
-                                        nullptr),
+    ASSERT_EQ(device->CreateIndexBuffer(8 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                        &ib, nullptr),
               D3D_OK);
     const WORD indices[8] = {7, 7, 0, 1, 2, 3, 60000, 5};
     ib->Lock(0, 0, &data, 0);
@@ -603,9 +681,8 @@ TEST_F(GlDeviceTest, TextureChangesShowWhileBound) {
 
 TEST_F(GlDeviceTest, FlatShadingTakesTheFirstVertexColour) {
     device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    std::vector<Vertex2D> triangle = {{0, 0, 0.5f, 1, kRed, 0, 0},
-                                      {64, 0, 0.5f, 1, kGreen, 0, 0},
-                                      {0, 64, 0.5f, 1, kBlue, 0, 0}};
+    std::vector<Vertex2D> triangle = {
+        {0, 0, 0.5f, 1, kRed, 0, 0}, {64, 0, 0.5f, 1, kGreen, 0, 0}, {0, 64, 0.5f, 1, kBlue, 0, 0}};
     DrawScreen(triangle, D3DPT_TRIANGLELIST);
     EXPECT_EQ(Hex(Pixel(20, 20)), Hex(kRed));
     EXPECT_EQ(Hex(Pixel(40, 5)), Hex(kRed));

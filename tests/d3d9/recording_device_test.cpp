@@ -44,8 +44,8 @@ protected:
 
     IDirect3DVertexBuffer9* MakeQuadBuffer() {
         IDirect3DVertexBuffer9* vb = nullptr;
-        EXPECT_EQ(device->CreateVertexBuffer(4 * sizeof(Vertex3D), D3DUSAGE_WRITEONLY, kFvf3D, D3DPOOL_MANAGED, &vb,
-                                             nullptr),
+        EXPECT_EQ(device->CreateVertexBuffer(4 * sizeof(Vertex3D), D3DUSAGE_WRITEONLY, kFvf3D,
+                                             D3DPOOL_MANAGED, &vb, nullptr),
                   D3D_OK);
         return vb;
     }
@@ -147,8 +147,8 @@ TEST(RecordingBackend, CreateDeviceChecksItsArguments) {
     D3DPRESENT_PARAMETERS badFormat = good;
     badFormat.BackBufferFormat = D3DFMT_L8;
     const Case cases[] = {
-        {"two vertex processings", D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING, good,
-         D3DERR_INVALIDCALL},
+        {"two vertex processings", D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+         good, D3DERR_INVALIDCALL},
         {"no vertex processing", 0, good, D3DERR_INVALIDCALL},
         {"colour format as depth", D3DCREATE_HARDWARE_VERTEXPROCESSING, badDepth, D3DERR_INVALIDCALL},
         {"luminance back buffer", D3DCREATE_HARDWARE_VERTEXPROCESSING, badFormat, D3DERR_NOTAVAILABLE},
@@ -156,7 +156,8 @@ TEST(RecordingBackend, CreateDeviceChecksItsArguments) {
     for (const Case& c : cases) {
         IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(1);
         D3DPRESENT_PARAMETERS pp = c.pp;
-        EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, c.behavior, &pp, &device), c.expected) << c.what;
+        EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, c.behavior, &pp, &device), c.expected)
+            << c.what;
         EXPECT_EQ(device, nullptr) << c.what;
     }
     // What the caller leaves to the runtime is written back, as Direct3D does.
@@ -164,8 +165,9 @@ TEST(RecordingBackend, CreateDeviceChecksItsArguments) {
     open.Windowed = TRUE;
     open.SwapEffect = D3DSWAPEFFECT_DISCARD;
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &open, &device),
-              D3D_OK);
+    ASSERT_EQ(
+        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &open, &device),
+        D3D_OK);
     EXPECT_EQ(open.BackBufferFormat, D3DFMT_X8R8G8B8);
     EXPECT_EQ(open.BackBufferCount, 1u);
     EXPECT_GT(open.BackBufferWidth, 0u);
@@ -181,7 +183,8 @@ TEST(RecordingBackend, CreateDeviceChecksItsArguments) {
 TEST_F(RecordingTest, DrawingCallsAreLoggedWithTagsAndRecords) {
     IDirect3DVertexBuffer9* vb = MakeQuadBuffer();
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(device->CreateIndexBuffer(8, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(8, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+              D3D_OK);
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     void* data = nullptr;
@@ -235,7 +238,8 @@ TEST_F(RecordingTest, DrawingCallsAreLoggedWithTagsAndRecords) {
         "LockRect(tex1,0,{0,1,2,2},0)",
         "UnlockRect(tex1,0)",
         "SetTransform(256,[1 0 0 0 0 1 0 0 0 0 1 0 1.5 -2 0.25 1])",
-        "SetLight(0,{3,{1,1,1,1},{1,1,1,1},{0.2,0.2,0.2,1},{1,1,1},{-0.57735,-0.57735,-0.57735},0,0,0,0,0,0,0})",
+        "SetLight(0,{3,{1,1,1,1},{1,1,1,1},{0.2,0.2,0.2,1},{1,1,1},{-0.57735,-0.57735,-0.57735},0,0,0,0,0,0,"
+        "0})",
         "LightEnable(0,1)",
         "SetMaterial({{0.5,0.25,1,1},{0,0,0,0},{0,0,0,0},{0,0,0,0},8})",
         "SetTexture(0,tex1)",
@@ -265,7 +269,8 @@ TEST(RecordingFormat, HelpersBuildTheSameLinesAsTheDevice) {
     EXPECT_EQ(d3d9rec::Line("Clear", 0, nullptr, 3, D3DCOLOR_ARGB(255, 0, 0, 0), 1.0f, 0),
               "Clear(0,null,3,4278190080,1,0)");
     D3DMATRIX m = Scaling(0.5f, 2.0f, -1.0f);
-    EXPECT_EQ(d3d9rec::Line("SetTransform", D3DTS_VIEW, &m), "SetTransform(2,[0.5 0 0 0 0 2 0 0 0 0 -1 0 0 0 0 1])");
+    EXPECT_EQ(d3d9rec::Line("SetTransform", D3DTS_VIEW, &m),
+              "SetTransform(2,[0.5 0 0 0 0 2 0 0 0 0 -1 0 0 0 0 1])");
     const D3DMATRIX* none = nullptr;
     EXPECT_EQ(d3d9rec::Line("SetTransform", D3DTS_VIEW, none), "SetTransform(2,null)");
     EXPECT_EQ(d3d9rec::Line("SetStreamSource", 0, "vb3", 0, 36), "SetStreamSource(0,vb3,0,36)");
@@ -375,7 +380,8 @@ TEST_F(RecordingTest, GettersReturnWhatWasSet) {
     // Out-of-range states are refused rather than written past the tables.
     EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(4000), 1), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->SetSamplerState(99, D3DSAMP_ADDRESSU, 1), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(99), 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(99), 1),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(9999), &view), D3DERR_INVALIDCALL);
     // A directional light without a direction is refused.
     D3DLIGHT9 bad{};
@@ -473,7 +479,8 @@ TEST_F(RecordingTest, BuffersKeepTheirBytesAndCheckLockRanges) {
 TEST_F(RecordingTest, CreationFailuresLeaveNullAndLogIt) {
     d3d9rec::FailNext("CreateVertexBuffer");
     IDirect3DVertexBuffer9* vb = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
-    EXPECT_EQ(device->CreateVertexBuffer(144, 0, kFvf3D, D3DPOOL_MANAGED, &vb, nullptr), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device->CreateVertexBuffer(144, 0, kFvf3D, D3DPOOL_MANAGED, &vb, nullptr),
+              D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(vb, nullptr);
     d3d9rec::FailNext("CreateIndexBuffer");
     IDirect3DIndexBuffer9* ib = nullptr;
@@ -484,15 +491,17 @@ TEST_F(RecordingTest, CreationFailuresLeaveNullAndLogIt) {
     EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr),
               D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(d3d9rec::Calls(), (std::vector<std::string>{"CreateVertexBuffer(144,0,338,1,null,null)",
-                                                         "CreateIndexBuffer(8,0,101,1,null,null)",
-                                                         "CreateTexture(2,2,1,0,21,1,null,null)"}));
+                                                          "CreateIndexBuffer(8,0,101,1,null,null)",
+                                                          "CreateTexture(2,2,1,0,21,1,null,null)"}));
     // Arguments Direct3D refuses.
     EXPECT_EQ(device->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreateVertexBuffer(20, 0, kFvf3D, D3DPOOL_MANAGED, &vb, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ib, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ib, nullptr),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreateTexture(0, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_D16, D3DPOOL_MANAGED, &tex, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_D16, D3DPOOL_MANAGED, &tex, nullptr),
+              D3DERR_NOTAVAILABLE);
     // Serial tags count only the objects made.
     ASSERT_EQ(device->CreateVertexBuffer(144, 0, kFvf3D, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
     EXPECT_EQ(d3d9rec::CallsNamed("CreateVertexBuffer").back(), "CreateVertexBuffer(144,0,338,1,vb1,null)");
@@ -522,8 +531,10 @@ TEST_F(RecordingTest, DrawsRefuseWhatWouldReadOutsideTheirBuffers) {
         {"unknown type", static_cast<D3DPRIMITIVETYPE>(9), 0, 1, D3DERR_INVALIDCALL},
         {"count that overflows 32 bits", D3DPT_TRIANGLELIST, 0, 0x60000000u, D3DERR_INVALIDCALL},
     };
-    for (const Case& c : draws) EXPECT_EQ(device->DrawPrimitive(c.type, c.start, c.count), c.expected) << c.what;
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);  // no indices
+    for (const Case& c : draws)
+        EXPECT_EQ(device->DrawPrimitive(c.type, c.start, c.count), c.expected) << c.what;
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, 4, 0, 2),
+              D3DERR_INVALIDCALL);  // no indices
     device->SetIndices(ib);
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, 4, 0, 2), D3D_OK);
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, 4, 1, 2), D3DERR_INVALIDCALL);

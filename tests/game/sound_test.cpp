@@ -79,3 +79,37 @@ TEST_F(EngineDownTest, ModesRunUnchangedWithoutSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Repeated cycles through the three screens leave nothing behind: every visit
+// of the title finds the same scenes, cars, sound objects and voices.
+TEST_F(ModeSoundTest, RepeatedCyclesLeaveNothingBehind) {
+    struct Census {
+        size_t scenes, cars, objects, voices;
+        bool operator==(const Census&) const = default;
+    };
+    auto take = [] {
+        return Census{SceneCount(), GameTestAccess::CarCount(), soundtest::Objects().size(),
+                      soundtest::Voices().size()};
+    };
+    CManager::SetMode(new CModeGame);  // the music object exists from the first game on
+    Enter();
+    Enter();
+    std::vector<Census> atTitle;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        Frames(3);
+        atTitle.push_back(take());
+        Enter();  // game
+        Frames(3);
+        Enter();  // result
+        Frames(3);
+        Enter();  // title
+    }
+    for (size_t i = 1; i < atTitle.size(); ++i) EXPECT_TRUE(atTitle[i] == atTitle[0]) << "cycle " << i;
+    EXPECT_EQ(atTitle[0].cars, 0u);
+    EXPECT_EQ(atTitle[0].scenes, 2u);
+    EXPECT_EQ(atTitle[0].voices, 1u);
+}
+
+}  // namespace
