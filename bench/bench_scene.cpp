@@ -88,7 +88,8 @@ void BM_FieldGetHeight(benchmark::State& state) {
         CSceneField::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1000, 1, 1000), "");
     // Points spread over the whole field: the scan's cost grows with the band it stops in.
     D3DXVECTOR3 points[64];
-    for (int i = 0; i < 64; i++) points[i] = D3DXVECTOR3(-490.0f + 15.3f * i, 0, 480.0f - 14.9f * ((i * 7) % 64));
+    for (int i = 0; i < 64; i++)
+        points[i] = D3DXVECTOR3(-490.0f + 15.3f * i, 0, 480.0f - 14.9f * ((i * 7) % 64));
     size_t n = 0;
     for (auto _ : state) {
         bool on = false;
@@ -134,12 +135,14 @@ struct BenchAssets {
 void BuildGameScene(CCamera* camera, const BenchAssets& assets) {
     CSceneSkydome::Create(D3DXVECTOR3(0, -500, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1000, 1500, 1000),
                           assets.texture);
-    CSceneField::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1000, 1, 1000), assets.texture);
-    CSceneModel* body = CSceneModel::Create(D3DXVECTOR3(0, 0.3f, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1),
-                                            assets.model);
+    CSceneField::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1000, 1, 1000),
+                        assets.texture);
+    CSceneModel* body = CSceneModel::Create(D3DXVECTOR3(0, 0.3f, 0), D3DXVECTOR3(0, 0, 0),
+                                            D3DXVECTOR3(1, 1, 1), assets.model);
     for (int i = 0; i < 4; i++) {
-        CSceneModel* tyre = CSceneModel::Create(D3DXVECTOR3(i < 2 ? -0.6f : 0.6f, 0.38f, i % 2 ? 1.0f : -1.0f),
-                                                D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0.3f, 0.3f, 0.3f), assets.model);
+        CSceneModel* tyre =
+            CSceneModel::Create(D3DXVECTOR3(i < 2 ? -0.6f : 0.6f, 0.38f, i % 2 ? 1.0f : -1.0f),
+                                D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0.3f, 0.3f, 0.3f), assets.model);
         tyre->SetParent(body);
     }
     CEffect3DPoly::Init(512, assets.texture);
@@ -148,8 +151,8 @@ void BuildGameScene(CCamera* camera, const BenchAssets& assets) {
 
 void RunFrame(IDirect3DDevice9* device, const std::string& particleTexture) {
     // A full pool: one particle a frame with a life longer than the pool is deep.
-    CEffect3DPoly::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0.1f, 0), 1.0f, 255, 192, 64,
-                          255, 600, particleTexture);
+    CEffect3DPoly::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0.1f, 0), 1.0f, 255, 192,
+                          64, 255, 600, particleTexture);
     for (int p = 0; p < 2; p++) CScene::UpdatePriority(p);
     CEffect3DPoly::Update();
     for (int p = 2; p < MAX_SCENE_PRIORITY; p++) CScene::UpdatePriority(p);

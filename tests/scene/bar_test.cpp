@@ -11,7 +11,8 @@ protected:
     static D3DXVECTOR3 Pos(CBar2D* bar, int i) { return *SceneTestAccess::BarQuad(bar, i)->GetPos(); }
     static D3DCOLOR Colour(CBar2D* bar, int i) {
         SceneTestAccess::BarQuad(bar, i)->Update();
-        return ReadVertices<VERTEX_2D>(SceneTestAccess::VtxBuff(SceneTestAccess::BarQuad(bar, i)), 1)[0].diffuse;
+        return ReadVertices<VERTEX_2D>(SceneTestAccess::VtxBuff(SceneTestAccess::BarQuad(bar, i)), 1)[0]
+            .diffuse;
     }
 };
 
@@ -74,7 +75,8 @@ TEST_F(BarTest, RegistryOperations) {
     CBar2D::UninitAll();
     CBar2D* first = MakeBar();
     CBar2D* second = MakeBar();
-    EXPECT_EQ(win32test::TakeAssertions(), (std::vector<std::string>{"umapBar2Dに既に同名のパスが存在します"}));
+    EXPECT_EQ(win32test::TakeAssertions(),
+              (std::vector<std::string>{"umapBar2Dに既に同名のパスが存在します"}));
     EXPECT_EQ(SceneTestAccess::BarCount(), 1u);
     CBar2D::AddValue(-50, "hp");
     EXPECT_EQ(Size(first, 2).x, 100.0f);  // the earlier bar is no longer reached by name

@@ -141,9 +141,10 @@ TEST_F(EffectTest, DrawFacesTheCameraAddsWithoutDepthAndRestoresStates) {
     EXPECT_EQ(calls[4], "SetFVF(338)");
     EXPECT_EQ(calls[5], "SetStreamSource(0,vb1,0,36)");
     EXPECT_EQ(calls[7], "DrawPrimitive(5,0,2)");
-    EXPECT_EQ((std::vector<std::string>(calls.begin() + 8, calls.end())),
-              (std::vector<std::string>{"SetRenderState(7,1)", "SetRenderState(137,1)", "SetRenderState(171,1)",
-                                        "SetRenderState(19,5)", "SetRenderState(20,6)"}));
+    EXPECT_EQ(
+        (std::vector<std::string>(calls.begin() + 8, calls.end())),
+        (std::vector<std::string>{"SetRenderState(7,1)", "SetRenderState(137,1)", "SetRenderState(171,1)",
+                                  "SetRenderState(19,5)", "SetRenderState(20,6)"}));
 
     // The quad's plane faces the eye: its local -z points back at the camera.
     D3DXMATRIX rotation = view;

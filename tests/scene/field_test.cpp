@@ -30,9 +30,9 @@ TEST_F(FieldTest, HeightsOfTheGameField) {
         bool on;
     };
     const Case cases[] = {
-        {0, 0, 0, true},          {437.5f, 0, 100, true}, {406.25f, 0, 50, true},  {468.75f, 0, 0, true},
-        {500, 0, -100, true},     {500.1f, 0, 0, false},  {0, -500.1f, 0, false},  {-437.5f, 0, 100, true},
-        {0, 437.5f, 100, true},   {0, -406.25f, 50, true}, {-600, 700, 0, false},  {-500, -500, -100, true},
+        {0, 0, 0, true},        {437.5f, 0, 100, true},  {406.25f, 0, 50, true}, {468.75f, 0, 0, true},
+        {500, 0, -100, true},   {500.1f, 0, 0, false},   {0, -500.1f, 0, false}, {-437.5f, 0, 100, true},
+        {0, 437.5f, 100, true}, {0, -406.25f, 50, true}, {-600, 700, 0, false},  {-500, -500, -100, true},
     };
     for (const Case& c : cases) {
         for (float y : {-1000.0f, 0.0f, 55.0f}) {
@@ -110,8 +110,10 @@ TEST_F(FieldTest, BuildsGridStripAndNormals) {
     EXPECT_EQ(CScene::GetList(4)->back(), field);
     ASSERT_EQ(SceneTestAccess::FieldVertexCount(field), 289);
     ASSERT_EQ(SceneTestAccess::FieldIndexCount(field), 574);
-    EXPECT_EQ(Calls("CreateVertexBuffer"), (std::vector<std::string>{"CreateVertexBuffer(10404,8,338,1,vb1,null)"}));
-    EXPECT_EQ(Calls("CreateIndexBuffer"), (std::vector<std::string>{"CreateIndexBuffer(1148,8,101,1,ib1,null)"}));
+    EXPECT_EQ(Calls("CreateVertexBuffer"),
+              (std::vector<std::string>{"CreateVertexBuffer(10404,8,338,1,vb1,null)"}));
+    EXPECT_EQ(Calls("CreateIndexBuffer"),
+              (std::vector<std::string>{"CreateIndexBuffer(1148,8,101,1,ib1,null)"}));
 
     const std::vector<VERTEX_3D> v = ReadVertices<VERTEX_3D>(SceneTestAccess::VtxBuff(field), 289);
     ASSERT_EQ(v.size(), 289u);
@@ -133,7 +135,8 @@ TEST_F(FieldTest, BuildsGridStripAndNormals) {
     // Border normals reach the buffer through Update.
     field->Update();
     const std::vector<VERTEX_3D> u = ReadVertices<VERTEX_3D>(SceneTestAccess::VtxBuff(field), 289);
-    for (int k : {0, 16, 272, 288, 5, 17 * 7, 17 * 7 + 16, 283}) EXPECT_EQ(u[k].normal, D3DXVECTOR3(0, 1, 0)) << k;
+    for (int k : {0, 16, 272, 288, 5, 17 * 7, 17 * 7 + 16, 283})
+        EXPECT_EQ(u[k].normal, D3DXVECTOR3(0, 1, 0)) << k;
 
     const std::vector<WORD> idx = ReadIndices(SceneTestAccess::FieldIdxBuff(field), 574);
     ASSERT_EQ(idx.size(), 574u);

@@ -17,8 +17,8 @@ int Blue(D3DCOLOR c) { return c & 0xFF; }
         std::abs(Blue(actual) - b) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "got (" << Red(actual) << ", " << Green(actual) << ", " << Blue(actual)
-                                         << "), want (" << r << ", " << g << ", " << b << ")";
+    return ::testing::AssertionFailure() << "got (" << Red(actual) << ", " << Green(actual) << ", "
+                                         << Blue(actual) << "), want (" << r << ", " << g << ", " << b << ")";
 }
 
 class GlSceneTest : public SceneTest {
@@ -93,8 +93,8 @@ TEST_F(GlSceneTest, SkyDomeShowsFromInsideAtFullBrightness) {
 
 TEST_F(GlSceneTest, FieldBankRisesWhereTheTableSays) {
     const std::string white = WritePng("white.png", 0xFFFFFFFF);
-    CSceneField* field = CSceneField::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0),
-                                             D3DXVECTOR3(1000, 1, 1000), white);
+    CSceneField* field =
+        CSceneField::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1000, 1, 1000), white);
     field->SetLightOff(true);
     field->Update();
     // Eye 30 above the floor at the centre, looking level towards +x: the level ray meets the
@@ -118,15 +118,16 @@ TEST_F(GlSceneTest, FieldBankRisesWhereTheTableSays) {
 TEST_F(GlSceneTest, TexturedModelDrawsItsTexture) {
     const std::string red = WritePng("red.png", 0xFFE02010);
     const std::string file = TempPath("wall.x");
-    std::ofstream(file) << "xof 0302txt 0032\n"
-                           "Mesh {\n 4;\n -1.0;-1.0;0.0;,\n -1.0;1.0;0.0;,\n 1.0;1.0;0.0;,\n 1.0;-1.0;0.0;;\n"
-                           " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n"
-                           " MeshNormals {\n  1;\n  0.0;0.0;-1.0;;\n  2;\n  3;0,0,0;,\n  3;0,0,0;;\n }\n"
-                           " MeshTextureCoords {\n  4;\n  0.0;1.0;,\n  0.0;0.0;,\n  1.0;0.0;,\n  1.0;1.0;;\n }\n"
-                           " MeshMaterialList {\n  1;\n  2;\n  0,\n  0;;\n"
-                           "  Material {\n   1.0;1.0;1.0;1.0;;\n   5.0;\n   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n"
-                           "   TextureFilename {\n    \""
-                        << red << "\";\n   }\n  }\n }\n}\n";
+    std::ofstream(file)
+        << "xof 0302txt 0032\n"
+           "Mesh {\n 4;\n -1.0;-1.0;0.0;,\n -1.0;1.0;0.0;,\n 1.0;1.0;0.0;,\n 1.0;-1.0;0.0;;\n"
+           " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n"
+           " MeshNormals {\n  1;\n  0.0;0.0;-1.0;;\n  2;\n  3;0,0,0;,\n  3;0,0,0;;\n }\n"
+           " MeshTextureCoords {\n  4;\n  0.0;1.0;,\n  0.0;0.0;,\n  1.0;0.0;,\n  1.0;1.0;;\n }\n"
+           " MeshMaterialList {\n  1;\n  2;\n  0,\n  0;;\n"
+           "  Material {\n   1.0;1.0;1.0;1.0;;\n   5.0;\n   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n"
+           "   TextureFilename {\n    \""
+        << red << "\";\n   }\n  }\n }\n}\n";
     CSceneModel* model =
         CSceneModel::Create(D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), file);
     model->SetLightOff(true);
@@ -142,13 +143,13 @@ TEST_F(GlSceneTest, ParticlesAddTheirColourOverNearerGeometry) {
     const std::string white = WritePng("white.png", 0xFFFFFFFF);
     CEffect3DPoly::Init(8, white);
     // An opaque quad nearer the camera than the particle: particles ignore depth.
-    CScene3DPoly* wall =
-        CScene3DPoly::Create(D3DXVECTOR3(0, 2, 3), D3DXVECTOR3(D3DX_PI / 2, 0, 0), D3DXVECTOR3(10, 1, 10), white, 0);
+    CScene3DPoly* wall = CScene3DPoly::Create(D3DXVECTOR3(0, 2, 3), D3DXVECTOR3(D3DX_PI / 2, 0, 0),
+                                              D3DXVECTOR3(10, 1, 10), white, 0);
     wall->SetColor(32, 32, 32, 255);
     wall->SetLightOff(true);
     wall->Update();
-    CEffect3DPoly::Create(D3DXVECTOR3(0, 2, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), 1.0f, 100, 50, 0, 255,
-                          10, white);
+    CEffect3DPoly::Create(D3DXVECTOR3(0, 2, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), 1.0f, 100, 50, 0,
+                          255, 10, white);
     CEffect3DPoly::Update();
     Look(D3DXVECTOR3(0, 2, 5), D3DXVECTOR3(0, 2, 0));
     Frame(0xFF101010);

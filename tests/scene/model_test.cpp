@@ -51,8 +51,8 @@ TEST_F(ModelTest, SteeredTyreUnderATurnedBody) {
     CSceneModel* body = CSceneModel::Create(D3DXVECTOR3(10, 0.3f, 20), D3DXVECTOR3(0, theta, 0),
                                             D3DXVECTOR3(1, 1, 1), "body.x");
     body->SetOffsetPos(D3DXVECTOR3(0, 0.3f, 0));
-    CSceneModel* tyre = CSceneModel::Create(D3DXVECTOR3(1, 0.38f, 2), D3DXVECTOR3(0, 0, 0),
-                                            D3DXVECTOR3(1, 1, 1), "tyre.x");
+    CSceneModel* tyre =
+        CSceneModel::Create(D3DXVECTOR3(1, 0.38f, 2), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "tyre.x");
     tyre->SetParent(body);
     tyre->SetRot(D3DXVECTOR3(0, steer, 0));
     win32test::TakeAssertions();
@@ -70,18 +70,22 @@ TEST_F(ModelTest, SteeredTyreUnderATurnedBody) {
 
 TEST_F(ModelTest, ChildOfAChildIsTurnedTwiceByItsParent) {
     const float a = 0.4f;
-    CSceneModel* root = CSceneModel::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "r.x");
+    CSceneModel* root =
+        CSceneModel::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "r.x");
     root->SetOffsetPos(D3DXVECTOR3(0, 0, 0));
-    CSceneModel* arm = CSceneModel::Create(D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, a, 0), D3DXVECTOR3(1, 1, 1), "a.x");
+    CSceneModel* arm =
+        CSceneModel::Create(D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, a, 0), D3DXVECTOR3(1, 1, 1), "a.x");
     arm->SetParent(root);
-    CSceneModel* hand = CSceneModel::Create(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "h.x");
+    CSceneModel* hand =
+        CSceneModel::Create(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "h.x");
     hand->SetParent(arm);
     win32test::TakeAssertions();
 
     const D3DXMATRIX& world = DrawnWorld(hand);
     // Rotation chain: the hand's offset, the arm's offset (a), then the hand's own rotation;
     // translation: the hand's offset carried by the arm's world (yaw a) and the root's.
-    EXPECT_TRUE(NearVec(Direction(world, D3DXVECTOR3(0, 0, 1)), D3DXVECTOR3(std::sin(2 * a), 0, std::cos(2 * a))));
+    EXPECT_TRUE(
+        NearVec(Direction(world, D3DXVECTOR3(0, 0, 1)), D3DXVECTOR3(std::sin(2 * a), 0, std::cos(2 * a))));
     EXPECT_TRUE(NearVec(Apply(world, D3DXVECTOR3(0, 0, 0)), D3DXVECTOR3(std::sin(a), 1, std::cos(a))));
 }
 
@@ -104,8 +108,10 @@ TEST_F(ModelTest, ParentLinksThatWouldLoopAreRefused) {
 
 TEST_F(ModelTest, FindTakesTheFirstInTheLowestList) {
     EXPECT_EQ(CSceneModel::Find("tyre"), nullptr);
-    CSceneModel* t1 = CSceneModel::Create(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "t.x", "tyre");
-    CSceneModel* t2 = CSceneModel::Create(D3DXVECTOR3(0, 0, 9), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "t.x", "tyre");
+    CSceneModel* t1 =
+        CSceneModel::Create(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "t.x", "tyre");
+    CSceneModel* t2 =
+        CSceneModel::Create(D3DXVECTOR3(0, 0, 9), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), "t.x", "tyre");
     win32test::TakeAssertions();
     EXPECT_EQ(CSceneModel::Find("tyre"), t1);
     CScene::UpdatePriority(4);  // the farther one now comes first
@@ -140,7 +146,8 @@ protected:
 TEST_F(ModelFileTest, SubsetsDrawWithTheirMaterialsAndTextures) {
     const std::string tex = WritePng("skin.png", 0xFF808080);
     const std::string file = WriteModel(tex);
-    CSceneModel* model = CSceneModel::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), file);
+    CSceneModel* model =
+        CSceneModel::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), file);
     EXPECT_TRUE(win32test::TakeAssertions().empty());
     ASSERT_EQ(m_model->GetNumMaterials(file), 2);
     EXPECT_NE(m_tex->Get(tex), nullptr);

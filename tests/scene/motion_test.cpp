@@ -175,10 +175,10 @@ TEST_F(MotionTest, ReadsMotionsKeysAndParts) {
     EXPECT_EQ(m->GetMoveParts(first, 3), nullptr);
     EXPECT_EQ(Stored("not/loaded.txt"), nullptr);
     const std::vector<std::string> reports = win32test::TakeAssertions();
-    EXPECT_EQ(reports, (std::vector<std::string>{"引数のインデックスの指定が間違っています",
-                                                 "引数のインデックスの指定が間違っています",
-                                                 "引数のインデックスの指定が間違っています",
-                                                 "引数のモーション名の指定が間違っています"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{
+                  "引数のインデックスの指定が間違っています", "引数のインデックスの指定が間違っています",
+                  "引数のインデックスの指定が間違っています", "引数のモーション名の指定が間違っています"}));
 }
 
 TEST_F(MotionTest, SecondLoadKeepsTheFirstAndReleaseAllAllowsRereading) {
@@ -200,8 +200,9 @@ TEST_F(MotionTest, SecondLoadKeepsTheFirstAndReleaseAllAllowsRereading) {
 
 TEST_F(MotionTest, FailuresAreReportedAndNothingIsStored) {
     CMotionManager::Load("");
-    EXPECT_EQ(win32test::TakeAssertions(), (std::vector<std::string>{"モーションのファイルパスが不明です",
-                                                                     "モーションのファイルパスが読み込めませんでした"}));
+    EXPECT_EQ(win32test::TakeAssertions(),
+              (std::vector<std::string>{"モーションのファイルパスが不明です",
+                                        "モーションのファイルパスが読み込めませんでした"}));
     CMotionManager::Load(TempPath("absent.txt"));
     EXPECT_EQ(win32test::TakeAssertions(),
               (std::vector<std::string>{"モーションのファイルパスが読み込めませんでした"}));
@@ -223,7 +224,8 @@ TEST_F(MotionTest, MissingKeywordsEndTheReadingQuietly) {
         "SCRIPT\r\nNUM_MODEL = 2\r\nMODEL_FILENAME = a.x\r\nMOVE = 3\r\nNUM_PARTS = 1\r\nMOTIONSET LOOP = 1");
     CMotionManager::Load(path);
     // The only reports are of the parent links that the unread part entries (all 0) would loop.
-    for (const std::string& report : win32test::TakeAssertions()) EXPECT_EQ(report, "親子関係がループしています");
+    for (const std::string& report : win32test::TakeAssertions())
+        EXPECT_EQ(report, "親子関係がループしています");
     CMotionManager* m = Stored(path);
     ASSERT_NE(m, nullptr);
     const std::vector<CSceneModel*>& models = SceneTestAccess::MotionModels(m);
@@ -238,10 +240,10 @@ TEST_F(MotionTest, MissingKeywordsEndTheReadingQuietly) {
 
 TEST_F(MotionTest, KeywordsInsideLongerWordsAndHashes) {
     // "SCRIPT" inside a longer word starts the reading; a name broken by "#" gives no file.
-    const std::string path = WriteScript(
-        "odd.txt",
-        "#SCRIPTS\nNUM_MODEL = 2\nMODEL_FILENAME = head.x#comment\nMODEL_FILENAME = #hand.x\n"
-        "MOVE = 1 JUMP = 2 RADIUS = 3 NUM_PARTS = 0\nEND_MOTIONSET LOOP = 1 NUM_KEY = 0\n");
+    const std::string path =
+        WriteScript("odd.txt",
+                    "#SCRIPTS\nNUM_MODEL = 2\nMODEL_FILENAME = head.x#comment\nMODEL_FILENAME = #hand.x\n"
+                    "MOVE = 1 JUMP = 2 RADIUS = 3 NUM_PARTS = 0\nEND_MOTIONSET LOOP = 1 NUM_KEY = 0\n");
     CMotionManager::Load(path);
     CMotionManager* m = Stored(path);
     ASSERT_NE(m, nullptr);
@@ -277,7 +279,9 @@ TEST_F(MotionTest, TokenReadersNeverOverrun) {
 
 TEST_F(MotionTest, DamagedCountsAndParentsAreMended) {
     // Negative model count, more parts than models, a part that is its own parent, a parent loop.
-    const std::string negative = WriteScript("neg.txt", "SCRIPT NUM_MODEL = -5 MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = -2 MOTIONSET LOOP = 0 NUM_KEY = -1");
+    const std::string negative = WriteScript(
+        "neg.txt",
+        "SCRIPT NUM_MODEL = -5 MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = -2 MOTIONSET LOOP = 0 NUM_KEY = -1");
     CMotionManager::Load(negative);
     ASSERT_NE(Stored(negative), nullptr);
     EXPECT_EQ(SceneTestAccess::MotionNumModel(Stored(negative)), 0);
@@ -286,15 +290,15 @@ TEST_F(MotionTest, DamagedCountsAndParentsAreMended) {
     EXPECT_TRUE(Stored(negative)->GetMotion(0)->m_listKey.empty());
     EXPECT_EQ(win32test::TakeAssertions().size(), 3u);
 
-    const std::string loops = WriteScript(
-        "loops.txt",
-        "SCRIPT NUM_MODEL = 3 MODEL_FILENAME = a MODEL_FILENAME = b MODEL_FILENAME = c "
-        "MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = 5 "
-        "m_index = 0 PARENT = 1 POS = 0 0 0 ROT = 0 0 0 "
-        "m_index = 1 PARENT = 0 POS = 0 0 0 ROT = 0 0 0 "
-        "m_index = 2 PARENT = 2 POS = 0 0 0 ROT = 0 0 0 "
-        "m_index = 3 PARENT = 2 POS = 9 9 9 ROT = 0 0 0 "
-        "m_index = 4 PARENT = 2 POS = 9 9 9 ROT = 0 0 0 END_SCRIPT");
+    const std::string loops =
+        WriteScript("loops.txt",
+                    "SCRIPT NUM_MODEL = 3 MODEL_FILENAME = a MODEL_FILENAME = b MODEL_FILENAME = c "
+                    "MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = 5 "
+                    "m_index = 0 PARENT = 1 POS = 0 0 0 ROT = 0 0 0 "
+                    "m_index = 1 PARENT = 0 POS = 0 0 0 ROT = 0 0 0 "
+                    "m_index = 2 PARENT = 2 POS = 0 0 0 ROT = 0 0 0 "
+                    "m_index = 3 PARENT = 2 POS = 9 9 9 ROT = 0 0 0 "
+                    "m_index = 4 PARENT = 2 POS = 9 9 9 ROT = 0 0 0 END_SCRIPT");
     CMotionManager::Load(loops);
     CMotionManager* m = Stored(loops);
     ASSERT_NE(m, nullptr);

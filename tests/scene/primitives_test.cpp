@@ -10,7 +10,9 @@ namespace {
 
 using PrimitivesTest = SceneTest;
 
-std::vector<VERTEX_2D> Quad2D(CScene2D* quad) { return ReadVertices<VERTEX_2D>(SceneTestAccess::VtxBuff(quad), 4); }
+std::vector<VERTEX_2D> Quad2D(CScene2D* quad) {
+    return ReadVertices<VERTEX_2D>(SceneTestAccess::VtxBuff(quad), 4);
+}
 
 void ExpectCorners(const std::vector<VERTEX_2D>& v, const float (*xy)[2]) {
     ASSERT_EQ(v.size(), 4u);
@@ -49,7 +51,8 @@ TEST_F(PrimitivesTest, ScreenQuadCornersTurnAndScale) {
 }
 
 TEST_F(PrimitivesTest, ScreenQuadTextureRectAndColourApplyAtUpdate) {
-    CScene2D* quad = CScene2D::Create(D3DXVECTOR3(10, 10, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(5, 5, 0), "", 0);
+    CScene2D* quad =
+        CScene2D::Create(D3DXVECTOR3(10, 10, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(5, 5, 0), "", 0);
     quad->SetTexRect(0.5f, 0, 0.5f, 1);
     quad->CScene::SetColor(255, 0, 0, 128);
     std::vector<VERTEX_2D> v = Quad2D(quad);
@@ -72,8 +75,10 @@ TEST_F(PrimitivesTest, ScreenQuadTextureRectAndColourApplyAtUpdate) {
 
 TEST_F(PrimitivesTest, ScreenQuadDrawsWithoutTransformOrState) {
     const std::string tex = WritePng("red.png", 0xFFFF0000);
-    CScene2D* textured = CScene2D::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), tex, 0);
-    CScene2D* plain = CScene2D::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), "", 0);
+    CScene2D* textured =
+        CScene2D::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), tex, 0);
+    CScene2D* plain =
+        CScene2D::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), "", 0);
     d3d9rec::ClearCalls();
     textured->Draw();
     plain->Draw();
@@ -90,7 +95,8 @@ TEST_F(PrimitivesTest, ScreenQuadDrawsWithoutTransformOrState) {
 
 TEST_F(PrimitivesTest, ScreenQuadBufferFailureIsReported) {
     d3d9rec::FailNext("CreateVertexBuffer");
-    CScene2D* quad = CScene2D::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), "", 0);
+    CScene2D* quad =
+        CScene2D::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), "", 0);
     EXPECT_EQ(win32test::TakeAssertions(), (std::vector<std::string>{"VtxBufferの作成失敗"}));
     d3d9rec::ClearCalls();
     quad->Update();
@@ -99,8 +105,8 @@ TEST_F(PrimitivesTest, ScreenQuadBufferFailureIsReported) {
 }
 
 TEST_F(PrimitivesTest, FlatQuadFollowsItsOwnColourAndSize) {
-    CScene3DPoly* poly = CScene3DPoly::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0),
-                                              D3DXVECTOR3(100, 1, 100), "", 1);
+    CScene3DPoly* poly =
+        CScene3DPoly::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(100, 1, 100), "", 1);
     EXPECT_EQ(poly->GetKind(), 2);
     // Until its first update it has the unit size of Init.
     std::vector<VERTEX_3D> v = ReadVertices<VERTEX_3D>(SceneTestAccess::VtxBuff(poly), 4);
@@ -148,8 +154,8 @@ TEST_F(PrimitivesTest, FlatQuadFollowsItsOwnColourAndSize) {
 }
 
 TEST_F(PrimitivesTest, CylinderStripOfOneRow) {
-    CSceneCylinder* cylinder = CSceneCylinder::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0),
-                                                      D3DXVECTOR3(1000, 500, 1000), "");
+    CSceneCylinder* cylinder =
+        CSceneCylinder::Create(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1000, 500, 1000), "");
     EXPECT_EQ(cylinder->GetKind(), 4);
     EXPECT_EQ(*cylinder->GetDivAround(), 32);
     EXPECT_EQ(*cylinder->GetDivUp(), 1);
@@ -175,7 +181,8 @@ TEST_F(PrimitivesTest, CylinderStripOfOneRow) {
 
     d3d9rec::ClearCalls();
     cylinder->Draw();
-    EXPECT_EQ(Calls("DrawIndexedPrimitive"), (std::vector<std::string>{"DrawIndexedPrimitive(5,0,0,66,0,64)"}));
+    EXPECT_EQ(Calls("DrawIndexedPrimitive"),
+              (std::vector<std::string>{"DrawIndexedPrimitive(5,0,0,66,0,64)"}));
     EXPECT_EQ(Calls("SetTexture"), (std::vector<std::string>{"SetTexture(0,null)"}));
     EXPECT_EQ(Calls("SetIndices"), (std::vector<std::string>{"SetIndices(ib1)"}));
 }

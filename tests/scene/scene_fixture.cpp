@@ -61,7 +61,8 @@ void SceneTest::SetUp() {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    m_dir = (std::filesystem::temp_directory_path() / ("scene_tests_" + std::to_string(getpid())) / name).string();
+    m_dir = (std::filesystem::temp_directory_path() / ("scene_tests_" + std::to_string(getpid())) / name)
+                .string();
     std::filesystem::create_directories(m_dir);
 
     win32test::TakeAssertions();
@@ -137,7 +138,8 @@ bool ParseTransform(const std::string& line, D3DXMATRIX* out) {
             if (std::fabs(a.m[r][c] - b.m[r][c]) > eps) {
                 return ::testing::AssertionFailure()
                        << "element " << r << "," << c << ": " << a.m[r][c] << " vs " << b.m[r][c] << "\n"
-                       << FormatMatrix(a) << "\n" << FormatMatrix(b);
+                       << FormatMatrix(a) << "\n"
+                       << FormatMatrix(b);
             }
         }
     }

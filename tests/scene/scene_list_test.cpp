@@ -128,8 +128,8 @@ TEST_F(SceneListTest, ReleaseAllEmptiesEveryListInOrder) {
     new ProbeScene(0, "y", D3DXVECTOR3(0, 0, 0));
     new ProbeScene(0, "z", D3DXVECTOR3(0, 0, 0));
     CScene::ReleaseAll();
-    EXPECT_EQ(g_events,
-              (std::vector<std::string>{"uninit y", "delete y", "uninit z", "delete z", "uninit x", "delete x"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"uninit y", "delete y", "uninit z", "delete z", "uninit x",
+                                                  "delete x"}));
     g_events.clear();
     for (int p = 0; p < MAX_SCENE_PRIORITY; p++) {
         EXPECT_TRUE(CScene::GetList(p)->empty());
@@ -146,7 +146,8 @@ TEST_F(SceneListTest, LightOffSceneLeavesLightingOn) {
     m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
     d3d9rec::ClearCalls();
     CScene::DrawPriority(2);
-    EXPECT_EQ(Calls("SetRenderState"), (std::vector<std::string>{"SetRenderState(137,0)", "SetRenderState(137,1)"}));
+    EXPECT_EQ(Calls("SetRenderState"),
+              (std::vector<std::string>{"SetRenderState(137,0)", "SetRenderState(137,1)"}));
     DWORD lighting = 0;
     m_device->GetRenderState(D3DRS_LIGHTING, &lighting);
     EXPECT_EQ(lighting, (DWORD)TRUE);
@@ -160,7 +161,8 @@ TEST_F(SceneListTest, BadPriorityIsReportedAndNothingIsOverrun) {
     ProbeScene* s = new ProbeScene(12, "s", D3DXVECTOR3(0, 0, 0));
     const std::vector<std::string> reports = win32test::TakeAssertions();
     ASSERT_EQ(reports.size(), 5u);
-    for (const std::string& r : reports) EXPECT_NE(r.find("PRIORITYの指定が間違っています"), std::string::npos);
+    for (const std::string& r : reports)
+        EXPECT_NE(r.find("PRIORITYの指定が間違っています"), std::string::npos);
     // The scene is still owned, by the last list, and released with the rest.
     EXPECT_EQ(CScene::GetList(7)->back(), s);
 }
