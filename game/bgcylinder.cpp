@@ -69,6 +69,16 @@ HRESULT CBgCylinder::MakeVertex(int around, int vertical) {
     SetNumVertex(numVertex);
     SetNumIndex(numIndex);
 
+    // A rebuild replaces the buffers of the previous build.
+    if (m_vtxBuff) {
+        m_vtxBuff->Release();
+        m_vtxBuff = nullptr;
+    }
+    if (m_idxBuff) {
+        m_idxBuff->Release();
+        m_idxBuff = nullptr;
+    }
+
     if (!device) return E_FAIL;
     if (FAILED(device->CreateVertexBuffer(sizeof(VERTEX_3D) * numVertex, D3DUSAGE_WRITEONLY, FVF_VERTEX_3D,
                                           D3DPOOL_MANAGED, &m_vtxBuff, nullptr))) {

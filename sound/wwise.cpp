@@ -331,9 +331,8 @@ AkGameObjectID CWwise::PlayAtLocation(AkUniqueID eventID, const D3DXVECTOR3* pos
     transform.SetOrientation(AkVector{0.0f, 0.0f, 1.0f}, AkVector{0.0f, 1.0f, 0.0f});
     AK::SoundEngine::SetPosition(tempID, transform);
 
-    AkPlayingID playing =
-        AK::SoundEngine::PostEvent(eventID, tempID, AK_EndOfEvent, &CWwise::PlayAtLocationCallback, nullptr, 0,
-                                   nullptr, 0);
+    AkPlayingID playing = AK::SoundEngine::PostEvent(eventID, tempID, AK_EndOfEvent,
+                                                     &CWwise::PlayAtLocationCallback, nullptr, 0, nullptr, 0);
     if (playing != 0) {
         ScopedLock lock(g_playAtLocationLock.Get());
         g_playAtLocationIDs.back() = (int)playing;

@@ -34,7 +34,8 @@ struct Noise {
 
 // A stereo loop; everything added to it wraps at the end.
 struct Loop {
-    explicit Loop(double seconds) : frames((size_t)std::lround(seconds * kRate)), left(frames), right(frames) {}
+    explicit Loop(double seconds)
+        : frames((size_t)std::lround(seconds * kRate)), left(frames), right(frames) {}
     void Add(size_t frame, float value, float pan) {
         size_t i = frame % frames;
         // Constant-power pan, -1 left .. +1 right.
@@ -100,7 +101,8 @@ void Bass(Loop& loop, double start, double length, int midi, float gain) {
     const size_t n = At(length + 0.05);
     for (size_t i = 0; i < n; ++i) {
         double t = (double)i / kRate;
-        double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.35) * (t < length ? 1.0 : std::exp(-(t - length) / 0.01));
+        double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.35) *
+                     (t < length ? 1.0 : std::exp(-(t - length) / 0.01));
         double s = 0.0;
         for (int k = 1; k <= 10; ++k) s += std::sin(kTwoPi * k * f * t) / k * std::exp(-t * k * 2.5);
         loop.Add(At(start) + i, (float)(s * env * gain), 0.0f);
@@ -140,7 +142,8 @@ void Snare(Loop& loop, Noise& noise, double start, float gain) {
         float white = noise.Next();
         float high = white - 0.6f * previous;  // tilt towards the top end
         previous = white;
-        double s = 0.55 * high * std::exp(-t / 0.07) + 0.45 * std::sin(kTwoPi * 190.0 * t) * std::exp(-t / 0.04);
+        double s =
+            0.55 * high * std::exp(-t / 0.07) + 0.45 * std::sin(kTwoPi * 190.0 * t) * std::exp(-t / 0.04);
         loop.Add(At(start) + i, (float)(s * gain), 0.05f);
     }
 }
@@ -212,7 +215,8 @@ bool FixOggSerial(const std::string& path) {
     }
     size_t pos = 0;
     while (pos + 27 <= data.size()) {
-        if (data[pos] != 'O' || data[pos + 1] != 'g' || data[pos + 2] != 'g' || data[pos + 3] != 'S') return false;
+        if (data[pos] != 'O' || data[pos + 1] != 'g' || data[pos + 2] != 'g' || data[pos + 3] != 'S')
+            return false;
         const size_t segments = data[pos + 26];
         if (pos + 27 + segments > data.size()) return false;
         size_t body = 0;
@@ -235,7 +239,8 @@ bool FixOggSerial(const std::string& path) {
 
 bool Write(const Loop& loop, const std::string& path, float peakDb) {
     float peak = 0.0f;
-    for (size_t i = 0; i < loop.frames; ++i) peak = std::max({peak, std::fabs(loop.left[i]), std::fabs(loop.right[i])});
+    for (size_t i = 0; i < loop.frames; ++i)
+        peak = std::max({peak, std::fabs(loop.left[i]), std::fabs(loop.right[i])});
     const float scale = peak > 0.0f ? std::pow(10.0f, peakDb / 20.0f) / peak : 1.0f;
     std::vector<float> interleaved(loop.frames * 2);
     for (size_t i = 0; i < loop.frames; ++i) {

@@ -14,14 +14,20 @@ d3d9::Backend g_backend = d3d9::Backend::GL;
 
 namespace d3d9 {
 
-void SetBackend(Backend backend) { g_backend = backend; }
-Backend GetBackend() { return g_backend; }
+void SetBackend(Backend backend) {
+    g_backend = backend;
+}
+Backend GetBackend() {
+    return g_backend;
+}
 
 }  // namespace d3d9
 
 namespace d3d9rec {
 
-bool IsRecording(IDirect3DDevice9* device) { return dynamic_cast<d3d9::RecDevice*>(device) != nullptr; }
+bool IsRecording(IDirect3DDevice9* device) {
+    return dynamic_cast<d3d9::RecDevice*>(device) != nullptr;
+}
 
 }  // namespace d3d9rec
 

@@ -79,9 +79,15 @@ std::string Format(const D3DVIEWPORT9& viewport);
 std::string Format(const D3DPRESENT_PARAMETERS& pp);
 std::string Format(const RECT& r);
 std::string Format(const D3DRECT& r);
-inline std::string Format(const std::string& s) { return s; }
-inline std::string Format(const char* s) { return s ? std::string(s) : std::string("null"); }
-inline std::string Format(std::nullptr_t) { return "null"; }
+inline std::string Format(const std::string& s) {
+    return s;
+}
+inline std::string Format(const char* s) {
+    return s ? std::string(s) : std::string("null");
+}
+inline std::string Format(std::nullptr_t) {
+    return "null";
+}
 
 template <typename T>
 std::string Arg(const T& value) {
@@ -105,10 +111,12 @@ std::string Arg(const T& value) {
 // Line("SetRenderState", D3DRS_LIGHTING, TRUE) == "SetRenderState(137,1)".
 template <typename... Args>
 std::string Line(const std::string& name, const Args&... args) {
-    std::string line = name + "(";
+    std::string line = name;
+    line += '(';
     bool first = true;
     ((line += (first ? "" : ","), line += Arg(args), first = false), ...);
-    return line + ")";
+    line += ')';
+    return line;
 }
 
 }  // namespace d3d9rec

@@ -5,16 +5,26 @@
 
 namespace d3d9 {
 
-void RetainDevice(DeviceBase* device) { device->AddRefQuiet(); }
-void ReleaseDevice(DeviceBase* device) { device->ReleaseQuiet(); }
-IDirect3DDevice9* DeviceInterface(DeviceBase* device) { return device; }
-
-DeviceBase::DeviceBase(Direct3D9Base* d3d, const D3DPRESENT_PARAMETERS& params) : m_params(params), m_d3d(d3d) {
-    m_d3d->AddRef();
-    m_state.SetDefaults(params.BackBufferWidth, params.BackBufferHeight, params.EnableAutoDepthStencil != FALSE);
+void RetainDevice(DeviceBase* device) {
+    device->AddRefQuiet();
+}
+void ReleaseDevice(DeviceBase* device) {
+    device->ReleaseQuiet();
+}
+IDirect3DDevice9* DeviceInterface(DeviceBase* device) {
+    return device;
 }
 
-DeviceBase::~DeviceBase() { m_d3d->ReleaseQuiet(); }
+DeviceBase::DeviceBase(Direct3D9Base* d3d, const D3DPRESENT_PARAMETERS& params)
+    : m_params(params), m_d3d(d3d) {
+    m_d3d->AddRef();
+    m_state.SetDefaults(params.BackBufferWidth, params.BackBufferHeight,
+                        params.EnableAutoDepthStencil != FALSE);
+}
+
+DeviceBase::~DeviceBase() {
+    m_d3d->ReleaseQuiet();
+}
 
 ULONG DeviceBase::ReleaseQuiet() {
     if (m_refs == 0) return 0;
@@ -106,7 +116,8 @@ HRESULT DeviceBase::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 }
 
 HRESULT DeviceBase::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    if (!value || stage >= kStageCount || static_cast<UINT>(type) >= kStageStateCount) return D3DERR_INVALIDCALL;
+    if (!value || stage >= kStageCount || static_cast<UINT>(type) >= kStageStateCount)
+        return D3DERR_INVALIDCALL;
     *value = m_state.stage[stage][type];
     return D3D_OK;
 }
@@ -273,7 +284,8 @@ HRESULT DeviceBase::CheckDraw(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
                               UINT* vertexCount) const {
     uint64_t count = VertexCountFor(type, primitiveCount);
     const StreamBinding& stream = m_state.streams[0];
-    if (primitiveCount == 0 || count == 0 || !m_layout.valid || !stream.buffer || stream.stride < m_layout.size)
+    if (primitiveCount == 0 || count == 0 || !m_layout.valid || !stream.buffer ||
+        stream.stride < m_layout.size)
         return D3DERR_INVALIDCALL;
     uint64_t end = stream.offset + (static_cast<uint64_t>(startVertex) + count) * stream.stride;
     // The last vertex only needs its own bytes, not a whole stride.

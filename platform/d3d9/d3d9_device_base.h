@@ -76,7 +76,8 @@ protected:
     HRESULT CheckDrawUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride,
                         UINT* vertexCount) const;
     HRESULT CheckCreateVertexBuffer(UINT length, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out) const;
-    HRESULT CheckCreateIndexBuffer(UINT length, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out) const;
+    HRESULT CheckCreateIndexBuffer(UINT length, D3DFORMAT format, D3DPOOL pool,
+                                   IDirect3DIndexBuffer9** out) const;
     // Resolves `levels` (0 = full chain).
     HRESULT CheckCreateTexture(UINT width, UINT height, UINT* levels, D3DFORMAT format, D3DPOOL pool,
                                IDirect3DTexture9** out) const;

@@ -9,14 +9,16 @@ ULONG Direct3D9Base::ReleaseQuiet() {
     return 0;
 }
 
-HRESULT Direct3D9Base::ResolveCreateArguments(UINT adapter, DWORD behaviorFlags, D3DPRESENT_PARAMETERS* params,
-                                              const D3DDISPLAYMODE& mode, UINT windowWidth, UINT windowHeight) {
+HRESULT Direct3D9Base::ResolveCreateArguments(UINT adapter, DWORD behaviorFlags,
+                                              D3DPRESENT_PARAMETERS* params, const D3DDISPLAYMODE& mode,
+                                              UINT windowWidth, UINT windowHeight) {
     if (adapter != D3DADAPTER_DEFAULT || !params) return D3DERR_INVALIDCALL;
-    DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                        D3DCREATE_MIXED_VERTEXPROCESSING);
+    DWORD processing =
+        behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                         D3DCREATE_MIXED_VERTEXPROCESSING);
     // Exactly one kind of vertex processing must be asked for.
-    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
-        processing != D3DCREATE_MIXED_VERTEXPROCESSING)
+    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        processing != D3DCREATE_HARDWARE_VERTEXPROCESSING && processing != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     D3DPRESENT_PARAMETERS& pp = *params;
     if (!pp.Windowed) {
@@ -34,7 +36,8 @@ HRESULT Direct3D9Base::ResolveCreateArguments(UINT adapter, DWORD behaviorFlags,
     }
     if (pp.BackBufferCount > 3) return D3DERR_INVALIDCALL;
     if (pp.BackBufferCount == 0) pp.BackBufferCount = 1;
-    if (pp.SwapEffect < D3DSWAPEFFECT_DISCARD || pp.SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+    if (pp.SwapEffect < D3DSWAPEFFECT_DISCARD || pp.SwapEffect > D3DSWAPEFFECT_COPY)
+        return D3DERR_INVALIDCALL;
     if (pp.EnableAutoDepthStencil) {
         switch (pp.AutoDepthStencilFormat) {
             case D3DFMT_D16:

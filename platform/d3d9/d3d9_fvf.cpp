@@ -6,18 +6,39 @@ FvfLayout ComputeFvfLayout(DWORD fvf) {
     FvfLayout layout;
     UINT offset = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-        case D3DFVF_XYZ: layout.positionFloats = 3; offset = 12; break;
+        case D3DFVF_XYZ:
+            layout.positionFloats = 3;
+            offset = 12;
+            break;
         case D3DFVF_XYZRHW:
             layout.positionFloats = 3;
             layout.pretransformed = true;
             offset = 16;
             break;
-        case D3DFVF_XYZW: layout.positionFloats = 4; offset = 16; break;
-        case D3DFVF_XYZB1: layout.positionFloats = 3; offset = 16; break;
-        case D3DFVF_XYZB2: layout.positionFloats = 3; offset = 20; break;
-        case D3DFVF_XYZB3: layout.positionFloats = 3; offset = 24; break;
-        case D3DFVF_XYZB4: layout.positionFloats = 3; offset = 28; break;
-        case D3DFVF_XYZB5: layout.positionFloats = 3; offset = 32; break;
+        case D3DFVF_XYZW:
+            layout.positionFloats = 4;
+            offset = 16;
+            break;
+        case D3DFVF_XYZB1:
+            layout.positionFloats = 3;
+            offset = 16;
+            break;
+        case D3DFVF_XYZB2:
+            layout.positionFloats = 3;
+            offset = 20;
+            break;
+        case D3DFVF_XYZB3:
+            layout.positionFloats = 3;
+            offset = 24;
+            break;
+        case D3DFVF_XYZB4:
+            layout.positionFloats = 3;
+            offset = 28;
+            break;
+        case D3DFVF_XYZB5:
+            layout.positionFloats = 3;
+            offset = 32;
+            break;
         default: return layout;  // no position: nothing we can draw
     }
     if (fvf & D3DFVF_NORMAL) {
@@ -60,8 +81,8 @@ uint64_t VertexCountFor(D3DPRIMITIVETYPE type, UINT primitiveCount) {
         case D3DPT_TRIANGLELIST: return n * 3;
         case D3DPT_TRIANGLESTRIP:
         case D3DPT_TRIANGLEFAN: return n + 2;
+        default: return 0;
     }
-    return 0;
 }
 
 }  // namespace d3d9

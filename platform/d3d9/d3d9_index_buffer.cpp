@@ -17,7 +17,9 @@ HRESULT IndexBufferBase::Lock(UINT offsetToLock, UINT sizeToLock, void** data, D
     return m_memory.Lock(offsetToLock, sizeToLock, data, flags);
 }
 
-HRESULT IndexBufferBase::Unlock() { return m_memory.Unlock(); }
+HRESULT IndexBufferBase::Unlock() {
+    return m_memory.Unlock();
+}
 
 HRESULT IndexBufferBase::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;

@@ -21,7 +21,9 @@ IDirect3DDevice9* DeviceInterface(DeviceBase* device);
 template <typename Interface>
 class Resource : public Interface {
 public:
-    Resource(DeviceBase* device, D3DRESOURCETYPE type) : m_device(device), m_type(type) { RetainDevice(device); }
+    Resource(DeviceBase* device, D3DRESOURCETYPE type) : m_device(device), m_type(type) {
+        RetainDevice(device);
+    }
 
     ULONG AddRef() override {
         if (m_refs++ == 0) RetainDevice(m_device);

@@ -47,8 +47,8 @@ IDirect3DDevice9* CreateDevice(d3d9::Backend backend, UINT width, UINT height, H
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D16;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                     &pp, &device)))
+        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
             device = nullptr;
     }
     d3d->Release();
@@ -59,7 +59,8 @@ D3DCOLOR ReadPixel(IDirect3DDevice9* device, int x, int y) {
     auto* gl = dynamic_cast<d3d9::GlDevice*>(device);
     if (!gl) return 0;
     const D3DPRESENT_PARAMETERS& pp = gl->PresentParameters();
-    if (x < 0 || y < 0 || x >= static_cast<int>(pp.BackBufferWidth) || y >= static_cast<int>(pp.BackBufferHeight))
+    if (x < 0 || y < 0 || x >= static_cast<int>(pp.BackBufferWidth) ||
+        y >= static_cast<int>(pp.BackBufferHeight))
         return 0;
     D3DCOLOR pixel = 0;
     gl->ReadBackBuffer(x, y, 1, 1, &pixel);

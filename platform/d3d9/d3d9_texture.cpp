@@ -29,8 +29,8 @@ UINT FullMipCount(UINT width, UINT height) {
     return levels;
 }
 
-TextureBase::TextureBase(DeviceBase* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                         D3DPOOL pool)
+TextureBase::TextureBase(DeviceBase* device, UINT width, UINT height, UINT levels, DWORD usage,
+                         D3DFORMAT format, D3DPOOL pool)
     : Resource(device, D3DRTYPE_TEXTURE), m_format(format), m_usage(usage), m_pool(pool) {
     UINT texel = TexelSize(format);
     m_levels.resize(levels);
@@ -44,7 +44,9 @@ TextureBase::TextureBase(DeviceBase* device, UINT width, UINT height, UINT level
     }
 }
 
-DWORD TextureBase::GetLevelCount() { return static_cast<DWORD>(m_levels.size()); }
+DWORD TextureBase::GetLevelCount() {
+    return static_cast<DWORD>(m_levels.size());
+}
 
 HRESULT TextureBase::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     if (!desc || level >= m_levels.size()) return D3DERR_INVALIDCALL;
@@ -73,7 +75,8 @@ HRESULT TextureBase::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT
     ++l.lockCount;
     if (!(flags & D3DLOCK_READONLY)) l.writing = true;
     lockedRect->Pitch = static_cast<INT>(l.pitch);
-    lockedRect->pBits = l.texels.data() + static_cast<size_t>(y) * l.pitch + static_cast<size_t>(x) * TexelSize(m_format);
+    lockedRect->pBits =
+        l.texels.data() + static_cast<size_t>(y) * l.pitch + static_cast<size_t>(x) * TexelSize(m_format);
     return D3D_OK;
 }
 

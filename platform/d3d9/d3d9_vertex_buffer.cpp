@@ -16,7 +16,9 @@ HRESULT VertexBufferBase::Lock(UINT offsetToLock, UINT sizeToLock, void** data, 
     return m_memory.Lock(offsetToLock, sizeToLock, data, flags);
 }
 
-HRESULT VertexBufferBase::Unlock() { return m_memory.Unlock(); }
+HRESULT VertexBufferBase::Unlock() {
+    return m_memory.Unlock();
+}
 
 HRESULT VertexBufferBase::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;

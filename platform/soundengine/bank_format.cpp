@@ -161,7 +161,8 @@ bool ParseVolume(std::string_view s, float& db, std::string& error) {
 
 // A path below the bank folder: relative, forward slashes, no "..".
 bool IsBankRelativePath(std::string_view s, std::string& error) {
-    if (s.empty() || s[0] == '/' || s.find('\\') != std::string_view::npos || s.find(':') != std::string_view::npos) {
+    if (s.empty() || s[0] == '/' || s.find('\\') != std::string_view::npos ||
+        s.find(':') != std::string_view::npos) {
         error = "audio file " + Quote(s) + " must be a relative path with '/' separators";
         return false;
     }
@@ -198,7 +199,8 @@ public:
         while (pos < text.size()) {
             ++lineNumber;
             size_t newline = text.find('\n', pos);
-            std::string_view raw = text.substr(pos, newline == std::string_view::npos ? text.npos : newline - pos);
+            std::string_view raw =
+                text.substr(pos, newline == std::string_view::npos ? text.npos : newline - pos);
             pos = newline == std::string_view::npos ? text.size() : newline + 1;
             if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
             std::string reason;
@@ -207,7 +209,8 @@ public:
         std::string reason;
         if (!m_sawHeader) return Fail(lineNumber, "empty bank: expected 'drivegame-soundbank 1'", error);
         if (m_inEvent) {
-            return Fail(lineNumber, "event " + std::to_string(m_bank.events.back().id) + " is not closed by 'end'",
+            return Fail(lineNumber,
+                        "event " + std::to_string(m_bank.events.back().id) + " is not closed by 'end'",
                         error);
         }
         ResolveStops();
@@ -267,7 +270,8 @@ private:
 
     bool OutsideEvent(std::string_view word, std::string& reason) {
         if (!m_inEvent) return true;
-        reason = Quote(word) + " inside event " + std::to_string(m_bank.events.back().id) + " (missing 'end'?)";
+        reason =
+            Quote(word) + " inside event " + std::to_string(m_bank.events.back().id) + " (missing 'end'?)";
         return false;
     }
 

@@ -40,6 +40,9 @@ struct Globals {
     AkUInt32 poolsInUse = 0;
 
     Engine* engine = nullptr;  // non-null while the sound engine is initialised
+    // Playing identifiers stay unique across restarts of the engine, so a
+    // callback of a later run never matches a record left from an earlier one.
+    AkPlayingID nextPlayingID = 1;
     bool musicInitialized = false;
     bool commInitialized = false;
 };
@@ -133,7 +136,6 @@ struct Engine {
     mem::List<PlayingEvent> events;
     mem::Map<AkRtpcID, AkRtpcValue> rtpcs;
     mem::Map<AkStateGroupID, AkStateID> states;
-    AkPlayingID nextPlayingID = 1;
     float masterGain = 1.0f;
     Output* output = nullptr;
     int renderCount = 0;

@@ -65,7 +65,8 @@ void CAkDefaultIOHookBlocking::Term() {
 }
 
 AKRESULT CAkDefaultIOHookBlocking::Open(const AkOSChar* in_pszFileName, AkOpenMode in_eOpenMode,
-                                        AkFileSystemFlags* in_pFlags, bool& io_bSyncOpen, AkFileDesc& io_fileDesc) {
+                                        AkFileSystemFlags* in_pFlags, bool& io_bSyncOpen,
+                                        AkFileDesc& io_fileDesc) {
     if (in_eOpenMode != AK_OpenModeRead) return AK_InvalidParameter;
     io_bSyncOpen = true;
     std::string paths[2];

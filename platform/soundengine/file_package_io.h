@@ -16,8 +16,8 @@ namespace StreamMgr {
 class IAkFileLocationResolver {
 public:
     // Opens a file by name and fills out_fileDesc (size, handle, device).
-    virtual AKRESULT Open(const AkOSChar* in_pszFileName, AkOpenMode in_eOpenMode, AkFileSystemFlags* in_pFlags,
-                          bool& io_bSyncOpen, AkFileDesc& io_fileDesc) = 0;
+    virtual AKRESULT Open(const AkOSChar* in_pszFileName, AkOpenMode in_eOpenMode,
+                          AkFileSystemFlags* in_pFlags, bool& io_bSyncOpen, AkFileDesc& io_fileDesc) = 0;
 
 protected:
     virtual ~IAkFileLocationResolver() = default;

@@ -68,7 +68,8 @@ AKRESULT PostString(const char* in_pszError, ErrorLevel in_eErrorLevel, AkPlayin
     using namespace soundengine;
     std::lock_guard<std::recursive_mutex> lock(EngineMutex());
     Trace("Monitor::PostString %d %u %" PRIu64 " %u %d %s", (int)in_eErrorLevel, (unsigned)in_playingID,
-          (uint64_t)in_gameObjID, (unsigned)in_audioNodeID, in_bIsBus ? 1 : 0, in_pszError ? in_pszError : "(null)");
+          (uint64_t)in_gameObjID, (unsigned)in_audioNodeID, in_bIsBus ? 1 : 0,
+          in_pszError ? in_pszError : "(null)");
     if (!in_pszError) return AK_InvalidParameter;
     std::fprintf(stderr, "sound monitor [%s]: %s\n", in_eErrorLevel == ErrorLevel_Error ? "error" : "message",
                  in_pszError);

@@ -185,8 +185,8 @@ private:
     bool OpenDevice(std::string& reason) {
         if (m_loopback) {
             auto open = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
-            auto supported =
-                (LPALCISRENDERFORMATSUPPORTEDSOFT)alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT");
+            auto supported = (LPALCISRENDERFORMATSUPPORTEDSOFT)alcGetProcAddress(
+                nullptr, "alcIsRenderFormatSupportedSOFT");
             m_render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
             if (!open || !supported || !m_render) {
                 reason = "OpenAL Soft's loopback extension is missing";
@@ -197,9 +197,15 @@ private:
                 reason = "the loopback device cannot render stereo float";
                 return false;
             }
-            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                         ALC_FLOAT_SOFT,           ALC_FREQUENCY,   m_rate,
-                                         ALC_HRTF_SOFT,            ALC_FALSE,       0};
+            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                         ALC_STEREO_SOFT,
+                                         ALC_FORMAT_TYPE_SOFT,
+                                         ALC_FLOAT_SOFT,
+                                         ALC_FREQUENCY,
+                                         m_rate,
+                                         ALC_HRTF_SOFT,
+                                         ALC_FALSE,
+                                         0};
             m_context = alcCreateContext(m_device, attributes);
         } else {
             m_device = alcOpenDevice(nullptr);
@@ -227,8 +233,8 @@ private:
         const int got = d.Read(data, frames, voice.loop);
         if (got < frames) voice.drained = true;
         if (got <= 0) return 0;
-        alBufferData(buffer, d.Channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data, got * frameBytes,
-                     d.Rate());
+        alBufferData(buffer, d.Channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data,
+                     got * frameBytes, d.Rate());
         return got;
     }
 

@@ -57,13 +57,15 @@ void StopVoicesWhere(Engine& e, Pred pred) {
 
 void StartPlay(Engine& e, const BankAction& action, const PlayingEvent& event) {
     if (mem::GetCounters().bytesInUse > e.budget) {
-        Report("event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID, action.file.c_str());
+        Report("event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID,
+               action.file.c_str());
         return;
     }
     std::string reason;
     Decoder* decoder = Decoder::Open(action.file.c_str(), reason);
     if (!decoder) {
-        Report("event %u: cannot play '%s': %s", (unsigned)event.eventID, action.file.c_str(), reason.c_str());
+        Report("event %u: cannot play '%s': %s", (unsigned)event.eventID, action.file.c_str(),
+               reason.c_str());
         return;
     }
     e.voices.emplace_back();
@@ -77,8 +79,8 @@ void StartPlay(Engine& e, const BankAction& action, const PlayingEvent& event) {
     v.decoder = decoder;
 }
 
-AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32 flags, AkCallbackFunc callback,
-                 void* cookie) {
+AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32 flags,
+                 AkCallbackFunc callback, void* cookie) {
     if (e.objects.find(gameObj) == e.objects.end()) {
         Report("PostEvent: event %u on game object %" PRIu64 ", which is not registered", (unsigned)eventID,
                (uint64_t)gameObj);
@@ -90,8 +92,9 @@ AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32
         return AK_INVALID_PLAYING_ID;
     }
     PlayingEvent event;
-    event.playingID = e.nextPlayingID++;
-    if (e.nextPlayingID == AK_INVALID_PLAYING_ID) e.nextPlayingID = 1;
+    Globals& g = GetGlobals();
+    event.playingID = g.nextPlayingID++;
+    if (g.nextPlayingID == AK_INVALID_PLAYING_ID) g.nextPlayingID = 1;
     event.eventID = eventID;
     event.gameObj = gameObj;
     event.flags = flags;
@@ -100,15 +103,20 @@ AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32
     e.events.push_back(event);
     for (const BankAction& action : bankEvent->actions) {
         switch (action.kind) {
-        case BankAction::Play: StartPlay(e, action, event); break;
-        case BankAction::Stop:
-            StopVoicesWhere(e, [&](const Voice& v) {
-                return v.gameObj == gameObj && v.eventID == action.target && v.playingID != event.playingID;
-            });
-            break;
-        case BankAction::StopAll:
-            StopVoicesWhere(e, [&](const Voice& v) { return v.gameObj == gameObj && v.playingID != event.playingID; });
-            break;
+            case BankAction::Play:
+                StartPlay(e, action, event);
+                break;
+            case BankAction::Stop:
+                StopVoicesWhere(e, [&](const Voice& v) {
+                    return v.gameObj == gameObj && v.eventID == action.target &&
+                           v.playingID != event.playingID;
+                });
+                break;
+            case BankAction::StopAll:
+                StopVoicesWhere(e, [&](const Voice& v) {
+                    return v.gameObj == gameObj && v.playingID != event.playingID;
+                });
+                break;
         }
     }
     return event.playingID;
@@ -229,7 +237,8 @@ AKRESULT RenderAudio(bool in_bAllowSyncRender) {
                 std::string reason;
                 v.started = e->output->Start(v, reason);
                 if (!v.started) {
-                    Report("event %u: cannot start '%s': %s", (unsigned)v.eventID, v.file.c_str(), reason.c_str());
+                    Report("event %u: cannot start '%s': %s", (unsigned)v.eventID, v.file.c_str(),
+                           reason.c_str());
                     v.ended = true;
                 }
             }
@@ -297,13 +306,15 @@ AKRESULT LoadBank(const char* in_pszString, AkMemPoolId in_memPoolId, AkBankID& 
     std::string reason;
     AKRESULT r = OpenForRead(name, file, reason);
     if (r != AK_Success) {
-        Report("LoadBank(\"%s\"): %s (looked in the language folder, then the bank folder)", name, reason.c_str());
+        Report("LoadBank(\"%s\"): %s (looked in the language folder, then the bank folder)", name,
+               reason.c_str());
         return r;
     }
     const int64_t size = file.desc.iFileSize;
     if (size <= 0 || (uint64_t)size > kMaxBankBytes) {
         CloseFile(file);
-        Report("LoadBank(\"%s\"): %s", name, size <= 0 ? "the file is empty" : "the file is larger than 1 MiB");
+        Report("LoadBank(\"%s\"): %s", name,
+               size <= 0 ? "the file is empty" : "the file is larger than 1 MiB");
         return AK_InvalidFile;
     }
     if (mem::GetCounters().bytesInUse + 2 * (uint64_t)size > e->budget) {
@@ -445,7 +456,8 @@ AKRESULT SetPosition(AkGameObjectID in_GameObjectID, const AkSoundPosition& in_P
 }
 
 AkPlayingID PostEvent(AkUniqueID in_eventID, AkGameObjectID in_gameObjectID, AkUInt32 in_uFlags,
-                      AkCallbackFunc in_pfnCallback, void* in_pCookie, AkUInt32, AkExternalSourceInfo*, AkPlayingID) {
+                      AkCallbackFunc in_pfnCallback, void* in_pCookie, AkUInt32, AkExternalSourceInfo*,
+                      AkPlayingID) {
     std::lock_guard<std::recursive_mutex> lock(EngineMutex());
     Trace("SoundEngine::PostEvent %u %" PRIu64 " flags=%u", (unsigned)in_eventID, (uint64_t)in_gameObjectID,
           (unsigned)in_uFlags);
@@ -461,8 +473,8 @@ AkPlayingID PostEvent(const char* in_pszEventName, AkGameObjectID in_gameObjectI
     std::lock_guard<std::recursive_mutex> lock(EngineMutex());
     Trace("SoundEngine::PostEvent \"%s\"", in_pszEventName);
     const AkUniqueID id = GetIDFromString(in_pszEventName);
-    return PostEvent(id, in_gameObjectID, in_uFlags, in_pfnCallback, in_pCookie, in_cExternals, in_pExternalSources,
-                     in_PlayingID);
+    return PostEvent(id, in_gameObjectID, in_uFlags, in_pfnCallback, in_pCookie, in_cExternals,
+                     in_pExternalSources, in_PlayingID);
 }
 
 void StopAll(AkGameObjectID in_gameObjectID) {

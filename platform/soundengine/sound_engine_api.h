@@ -10,8 +10,8 @@
 // through the platform's assertion report. Never null.
 extern AkAssertHook g_pAssertHook;
 
-#define AKASSERT(Condition)                                               \
-    do {                                                                  \
+#define AKASSERT(Condition)                                              \
+    do {                                                                 \
         if (!(Condition)) g_pAssertHook(#Condition, __FILE__, __LINE__); \
     } while (0)
 
@@ -101,7 +101,8 @@ void StopPlayingID(AkPlayingID in_playingID);
 AkUInt32 GetIDFromString(const char* in_pszString);
 
 AKRESULT SetRTPCValue(AkRtpcID in_rtpcID, AkRtpcValue in_value,
-                      AkGameObjectID in_gameObjectID = AK_INVALID_GAME_OBJECT, AkTimeMs in_uValueChangeDuration = 0,
+                      AkGameObjectID in_gameObjectID = AK_INVALID_GAME_OBJECT,
+                      AkTimeMs in_uValueChangeDuration = 0,
                       AkCurveInterpolation in_eFadeCurve = AkCurveInterpolation_Linear,
                       bool in_bBypassInternalValueInterpolation = false);
 AKRESULT SetState(AkStateGroupID in_stateGroup, AkStateID in_state);

@@ -198,8 +198,8 @@ AkDeviceID CreateDevice(const AkDeviceSettings& in_settings, IAkLowLevelIOHook* 
     const uint32_t granularity = in_settings.uGranularity;
     if (granularity < 2048 || granularity > 1024 * 1024 || in_settings.uIOMemorySize < granularity ||
         in_settings.uIOMemorySize > 256u * 1024 * 1024) {
-        Report("StreamMgr::CreateDevice: unusable granularity %u or I/O memory size %u", (unsigned)granularity,
-               (unsigned)in_settings.uIOMemorySize);
+        Report("StreamMgr::CreateDevice: unusable granularity %u or I/O memory size %u",
+               (unsigned)granularity, (unsigned)in_settings.uIOMemorySize);
         return AK_INVALID_DEVICE_ID;
     }
     Device d;

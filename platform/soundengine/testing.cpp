@@ -88,7 +88,8 @@ std::vector<VoiceInfo> Voices() {
     std::vector<VoiceInfo> out;
     if (Engine* e = GetGlobals().engine) {
         for (const Voice& v : e->voices)
-            out.push_back({v.playingID, v.eventID, v.gameObj, std::string(v.file.data(), v.file.size()), v.loop});
+            out.push_back(
+                {v.playingID, v.eventID, v.gameObj, std::string(v.file.data(), v.file.size()), v.loop});
     }
     return out;
 }
@@ -103,8 +104,8 @@ std::vector<AkPlayingID> PlayingEvents() {
 
 MemoryStats Memory() {
     mem::Counters& c = mem::GetCounters();
-    return {c.allocCalls.load(), c.freeCalls.load(), c.virtualAllocCalls.load(), c.virtualFreeCalls.load(),
-            c.bytesInUse.load(), c.virtualBytesInUse.load()};
+    return {c.allocCalls.load(),       c.freeCalls.load(),  c.virtualAllocCalls.load(),
+            c.virtualFreeCalls.load(), c.bytesInUse.load(), c.virtualBytesInUse.load()};
 }
 
 int RenderCount() {

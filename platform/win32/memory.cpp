@@ -36,10 +36,17 @@ uintptr_t RoundUp(uintptr_t v, uintptr_t a) { return (v + a - 1) & ~(a - 1); }
 
 bool ToProt(DWORD protect, int* prot) {
     switch (protect) {
-    case PAGE_NOACCESS: *prot = PROT_NONE; return true;
-    case PAGE_READONLY: *prot = PROT_READ; return true;
-    case PAGE_READWRITE: *prot = PROT_READ | PROT_WRITE; return true;
-    default: return false;
+        case PAGE_NOACCESS:
+            *prot = PROT_NONE;
+            return true;
+        case PAGE_READONLY:
+            *prot = PROT_READ;
+            return true;
+        case PAGE_READWRITE:
+            *prot = PROT_READ | PROT_WRITE;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -67,8 +74,8 @@ uintptr_t ReserveAnywhere(size_t length, int prot) {
 }
 
 uintptr_t ReserveAt(uintptr_t base, size_t length, int prot) {
-    void* p = mmap((void*)base, length, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE,
-                   -1, 0);
+    void* p = mmap((void*)base, length, prot,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
     if (p == MAP_FAILED) return 0;
     if ((uintptr_t)p != base) {  // kernels without MAP_FIXED_NOREPLACE treat it as a hint
         munmap(p, length);
@@ -94,7 +101,8 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
 
     const uintptr_t page = PageSize();
     const uintptr_t addr = (uintptr_t)address;
-    if (addr + size < addr) return nullptr;
+    // Sizes near the top of the address space would wrap when rounded to pages.
+    if (size > SIZE_MAX / 2 || addr + size < addr || addr + size > UINTPTR_MAX - kGranularity) return nullptr;
     Regions& regions = GetRegions();
     std::lock_guard<std::mutex> lock(regions.mutex);
 
@@ -148,7 +156,7 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
             return TRUE;
         }
         const uintptr_t page = PageSize();
-        if (addr + size < addr) return FALSE;
+        if (size > SIZE_MAX / 2 || addr + size < addr || addr + size > UINTPTR_MAX - page) return FALSE;
         const uintptr_t begin = RoundDown(addr, page);
         const uintptr_t end = RoundUp(addr + size, page);
         if (FindRegion(regions, begin, end) == regions.sizeByBase.end()) return FALSE;

@@ -17,7 +17,8 @@ SDL_Window* GlDevice::WindowOf(HWND window) {
     return SDL_GetWindowFromID(static_cast<Uint32>(id));
 }
 
-HRESULT GlDevice::Create(GlDirect3D9* d3d, HWND window, const D3DPRESENT_PARAMETERS& params, GlDevice** device) {
+HRESULT GlDevice::Create(GlDirect3D9* d3d, HWND window, const D3DPRESENT_PARAMETERS& params,
+                         GlDevice** device) {
     auto* created = new GlDevice(d3d, params);
     HRESULT hr = created->Init(window);
     if (FAILED(hr)) {
@@ -35,9 +36,9 @@ GlDevice::GlDevice(GlDirect3D9* d3d, const D3DPRESENT_PARAMETERS& params) : Devi
 HRESULT GlDevice::Init(HWND target) {
     SDL_Window* window = WindowOf(target);
     if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
-        std::fprintf(stderr,
-                     "CreateDevice: window %u was not made for OpenGL; drawing into a hidden window instead\n",
-                     SDL_GetWindowID(window));
+        std::fprintf(
+            stderr, "CreateDevice: window %u was not made for OpenGL; drawing into a hidden window instead\n",
+            SDL_GetWindowID(window));
         window = nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -52,7 +53,8 @@ HRESULT GlDevice::Init(HWND target) {
     if (!window) {
         window = SDL_CreateWindow("Direct3D 9 device", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   static_cast<int>(m_params.BackBufferWidth),
-                                  static_cast<int>(m_params.BackBufferHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                  static_cast<int>(m_params.BackBufferHeight),
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) {
             std::fprintf(stderr, "CreateDevice: cannot make a window for OpenGL (%s)\n", SDL_GetError());
             return D3DERR_NOTAVAILABLE;
@@ -76,7 +78,8 @@ HRESULT GlDevice::Init(HWND target) {
         SDL_GL_GetDrawableSize(m_window, &width, &height);
         if (static_cast<UINT>(width) != m_params.BackBufferWidth ||
             static_cast<UINT>(height) != m_params.BackBufferHeight) {
-            std::fprintf(stderr, "CreateDevice: no off-screen back buffer and the window is %dx%d, not %ux%u\n",
+            std::fprintf(stderr,
+                         "CreateDevice: no off-screen back buffer and the window is %dx%d, not %ux%u\n",
                          width, height, m_params.BackBufferWidth, m_params.BackBufferHeight);
             return D3DERR_NOTAVAILABLE;
         }
@@ -108,7 +111,8 @@ bool GlDevice::CreateBackBuffer() {
     m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
     if (m_params.EnableAutoDepthStencil) {
         GLenum format = GL_DEPTH_COMPONENT24;
-        if (m_params.AutoDepthStencilFormat == D3DFMT_D16 || m_params.AutoDepthStencilFormat == D3DFMT_D16_LOCKABLE)
+        if (m_params.AutoDepthStencilFormat == D3DFMT_D16 ||
+            m_params.AutoDepthStencilFormat == D3DFMT_D16_LOCKABLE)
             format = GL_DEPTH_COMPONENT16;
         if (m_params.AutoDepthStencilFormat == D3DFMT_D24S8) format = GL_DEPTH24_STENCIL8;
         m_gl.GenRenderbuffers(1, &m_depthBuffer);
@@ -116,7 +120,8 @@ bool GlDevice::CreateBackBuffer() {
         m_gl.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
         m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
         if (format == GL_DEPTH24_STENCIL8)
-            m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+            m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                         m_depthBuffer);
     }
     if (m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -188,7 +193,8 @@ void GlDevice::ReadBackBuffer(int x, int y, int width, int height, D3DCOLOR* out
     }
 }
 
-HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                        DWORD stencil) {
     HRESULT hr = CheckClear(count, rects, flags);
     if (FAILED(hr)) return hr;
     MakeCurrent();
@@ -275,8 +281,8 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, 
     return D3D_OK;
 }
 
-HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                IDirect3DTexture9** texture, HANDLE* sharedHandle) {
+HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) {
     HRESULT hr = CheckCreateTexture(width, height, &levels, format, pool, texture);
     if (FAILED(hr)) return hr;
     *texture = new GlTexture(this, width, height, levels, usage, format, pool);
@@ -308,8 +314,9 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex
     return D3D_OK;
 }
 
-HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT minVertexIndex,
-                                       UINT numVertices, UINT startIndex, UINT primCount) {
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex,
+                                       UINT minVertexIndex, UINT numVertices, UINT startIndex,
+                                       UINT primCount) {
     UINT indexCount = 0;
     HRESULT hr = CheckDrawIndexed(primitiveType, baseVertexIndex, startIndex, primCount, &indexCount);
     if (FAILED(hr)) return hr;
@@ -317,7 +324,8 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseV
     auto* vertices = static_cast<GlVertexBuffer*>(stream.buffer);
     auto* indices = static_cast<GlIndexBuffer*>(m_state.indices);
     // Vertex 0 of this call, and how many vertices lie from it to the end of the buffer.
-    int64_t first = static_cast<int64_t>(stream.offset) + static_cast<int64_t>(baseVertexIndex) * stream.stride;
+    int64_t first =
+        static_cast<int64_t>(stream.offset) + static_cast<int64_t>(baseVertexIndex) * stream.stride;
     int64_t room = static_cast<int64_t>(vertices->Memory().Size()) - first - m_layout.size;
     if (room < 0) return D3DERR_INVALIDCALL;
     uint64_t capacity = static_cast<uint64_t>(room) / stream.stride + 1;
@@ -327,7 +335,8 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseV
     MakeCurrent();
     PrepareState(m_layout);
     GLuint buffer = vertices->Prepare();
-    SetArrays(m_layout, buffer, reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(first)), stream.stride);
+    SetArrays(m_layout, buffer, reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(first)),
+              stream.stride);
     indices->Prepare();
     glDrawElements(DrawMode(primitiveType), static_cast<GLsizei>(indexCount), indices->GlType(),
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indices->IndexSize()));

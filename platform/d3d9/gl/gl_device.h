@@ -19,7 +19,8 @@ class GlDevice final : public DeviceBase {
 public:
     // The SDL window behind an HWND made by the Win32 layer, or NULL.
     static SDL_Window* WindowOf(HWND window);
-    static HRESULT Create(GlDirect3D9* d3d, HWND window, const D3DPRESENT_PARAMETERS& params, GlDevice** device);
+    static HRESULT Create(GlDirect3D9* d3d, HWND window, const D3DPRESENT_PARAMETERS& params,
+                          GlDevice** device);
 
     void MakeCurrent();
     const GlFunctions& Gl() const { return m_gl; }
@@ -32,7 +33,8 @@ public:
     // rows top to bottom, as 0xAARRGGBB (alpha 0xFF for X8R8G8B8).
     void ReadBackBuffer(int x, int y, int width, int height, D3DCOLOR* out);
 
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                  DWORD stencil) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const void* dirtyRegion) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
@@ -49,8 +51,8 @@ public:
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT minVertexIndex,
                                  UINT numVertices, UINT startIndex, UINT primCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* vertexStreamZeroData,
-                            UINT vertexStreamZeroStride) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
+                            const void* vertexStreamZeroData, UINT vertexStreamZeroStride) override;
 
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) override;

@@ -19,7 +19,8 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     D3DMATRIX r;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            r.m[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
         }
     }
     return r;
@@ -215,13 +216,20 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     return D3D_OK;
 }
 
+// Games set the same states again and again; only a change costs GL work.
 HRESULT GlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    if (sampler < kSamplerCount && static_cast<UINT>(type) < kSamplerStateCount &&
+        m_state.sampler[sampler][type] == value)
+        return D3D_OK;
     HRESULT hr = DeviceBase::SetSamplerState(sampler, type, value);
     if (SUCCEEDED(hr)) m_dirty |= kDirtyStages;
     return hr;
 }
 
 HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (stage < kStageCount && static_cast<UINT>(type) < kStageStateCount &&
+        m_state.stage[stage][type] == value)
+        return D3D_OK;
     HRESULT hr = DeviceBase::SetTextureStageState(stage, type, value);
     if (SUCCEEDED(hr)) m_dirty |= kDirtyStages;
     return hr;
@@ -255,8 +263,9 @@ HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
 }
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    TextureBase* before = stage < kSamplerCount ? m_state.textures[stage] : nullptr;
     HRESULT hr = DeviceBase::SetTexture(stage, texture);
-    if (SUCCEEDED(hr)) m_dirty |= kDirtyStages;
+    if (SUCCEEDED(hr) && m_state.textures[stage] != before) m_dirty |= kDirtyStages;
     return hr;
 }
 
@@ -389,7 +398,8 @@ void GlDevice::ApplyLighting(const FvfLayout& layout, bool pretransformed) {
         bool diffuse = vertexColor && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
         bool ambient = vertexColor && rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
         bool emissive = vertexColor && rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
-        bool specular = vertexColor && rs[D3DRS_SPECULARENABLE] && rs[D3DRS_SPECULARMATERIALSOURCE] == D3DMCS_COLOR1;
+        bool specular =
+            vertexColor && rs[D3DRS_SPECULARENABLE] && rs[D3DRS_SPECULARMATERIALSOURCE] == D3DMCS_COLOR1;
         if (diffuse && ambient) {
             colorMaterial = GL_AMBIENT_AND_DIFFUSE;
         } else if (diffuse) {
@@ -439,7 +449,8 @@ void GlDevice::ApplyMaterial() {
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
     // Without D3DRS_SPECULARENABLE Direct3D computes no highlight at all.
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m_state.render[D3DRS_SPECULARENABLE] ? &m.Specular.r : kNone);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR,
+                 m_state.render[D3DRS_SPECULARENABLE] ? &m.Specular.r : kNone);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
 }
 
@@ -471,8 +482,8 @@ void GlDevice::ApplyBlend() {
         opAlpha = rs[D3DRS_BLENDOPALPHA];
         ResolveBothBlend(srcAlpha, dstAlpha);
     }
-    m_gl.BlendFuncSeparate(BlendFactor(src, destAlpha), BlendFactor(dst, destAlpha), BlendFactor(srcAlpha, destAlpha),
-                           BlendFactor(dstAlpha, destAlpha));
+    m_gl.BlendFuncSeparate(BlendFactor(src, destAlpha), BlendFactor(dst, destAlpha),
+                           BlendFactor(srcAlpha, destAlpha), BlendFactor(dstAlpha, destAlpha));
     m_gl.BlendEquationSeparate(BlendEquation(op), BlendEquation(opAlpha));
     GLfloat factor[4];
     ColorFloats(rs[D3DRS_BLENDFACTOR], factor);
@@ -506,8 +517,8 @@ void GlDevice::ApplyRaster() {
     glPolygonMode(GL_FRONT_AND_BACK, fill);
     glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
     DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask((mask & 1) ? GL_TRUE : GL_FALSE, (mask & 2) ? GL_TRUE : GL_FALSE, (mask & 4) ? GL_TRUE : GL_FALSE,
-                (mask & 8) ? GL_TRUE : GL_FALSE);
+    glColorMask((mask & 1) ? GL_TRUE : GL_FALSE, (mask & 2) ? GL_TRUE : GL_FALSE,
+                (mask & 4) ? GL_TRUE : GL_FALSE, (mask & 8) ? GL_TRUE : GL_FALSE);
 }
 
 void GlDevice::ApplyStages() {
@@ -536,8 +547,10 @@ void GlDevice::ApplyStages() {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
         bool first = i == 0;
-        Combine(false, t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], t[D3DTSS_COLORARG0], first);
-        Combine(true, t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], t[D3DTSS_ALPHAARG0], first);
+        Combine(false, t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], t[D3DTSS_COLORARG0],
+                first);
+        Combine(true, t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], t[D3DTSS_ALPHAARG0],
+                first);
     }
     for (int i = units; i < static_cast<int>(kStageCount); ++i) m_unitTexSet[i] = -1;
     ++m_stagesGeneration;

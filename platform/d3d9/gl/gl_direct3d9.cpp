@@ -7,16 +7,44 @@
 
 namespace d3d9 {
 
+namespace {
+
+// Keeps the video subsystem and the GL driver loaded for the rest of the
+// process once a Direct3D object has used them. Reloading the driver for
+// every device is slow, and an unloaded driver leaves its own allocations
+// unattributed in the sanitizer's leak report.
+void PinVideoAndGl() {
+    static bool pinned = false;
+    if (pinned) return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_LoadLibrary(nullptr);
+    pinned = true;
+}
+
+}  // namespace
+
+// What the system's GL driver and the desktop bus allocate for good is theirs,
+// not a leak of this program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dri.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libLLVM\n"
+           "leak:libdbus-1.so\n";
+}
+
 GlDirect3D9* GlDirect3D9::Create() {
     // Each Direct3D object holds the video subsystem (SDL counts the holds).
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Direct3DCreate9: no display for OpenGL drawing (%s)\n", SDL_GetError());
         return nullptr;
     }
+    PinVideoAndGl();
     return new GlDirect3D9();
 }
 
-GlDirect3D9::~GlDirect3D9() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+GlDirect3D9::~GlDirect3D9() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 HRESULT GlDirect3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
     if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;

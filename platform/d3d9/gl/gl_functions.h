@@ -30,10 +30,10 @@ struct GlFunctions {
     PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
     PFNGLPROVOKINGVERTEXPROC ProvokingVertex = nullptr;  // optional
 
-    bool framebuffers = false;    // an off-screen back buffer can be made
-    bool bgraColors = false;      // glColorPointer takes GL_BGRA (D3DCOLOR bytes as they are)
-    bool mirrorClamp = false;     // GL_MIRROR_CLAMP_TO_EDGE for D3DTADDRESS_MIRRORONCE
-    GLint textureUnits = 1;       // fixed-function texture units
+    bool framebuffers = false;  // an off-screen back buffer can be made
+    bool bgraColors = false;    // glColorPointer takes GL_BGRA (D3DCOLOR bytes as they are)
+    bool mirrorClamp = false;   // GL_MIRROR_CLAMP_TO_EDGE for D3DTADDRESS_MIRRORONCE
+    GLint textureUnits = 1;     // fixed-function texture units
 
     // Loads for the current context. Returns false, with the reason, when
     // something the backend cannot do without is missing.

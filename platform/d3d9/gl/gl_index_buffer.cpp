@@ -30,8 +30,8 @@ GLuint GlIndexBuffer::Prepare() {
         m_allocated = true;
         memory.MarkClean();
     } else if (memory.Dirty()) {
-        gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, memory.DirtyBegin(), memory.DirtyEnd() - memory.DirtyBegin(),
-                         memory.Data() + memory.DirtyBegin());
+        gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, memory.DirtyBegin(),
+                         memory.DirtyEnd() - memory.DirtyBegin(), memory.Data() + memory.DirtyBegin());
         memory.MarkClean();
     }
     return m_name;

@@ -15,7 +15,8 @@ class GlDevice;
 
 class GlTexture final : public TextureBase {
 public:
-    GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+              D3DPOOL pool);
 
     // Binds to GL_TEXTURE_2D of the active unit, uploads what changed and
     // applies `sampler` (one sampler's states).

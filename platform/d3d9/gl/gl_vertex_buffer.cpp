@@ -23,7 +23,8 @@ GLuint GlVertexBuffer::Prepare() {
     BufferMemory& memory = Memory();
     if (!m_allocated) {
         bool dynamic = (Usage() & D3DUSAGE_DYNAMIC) != 0;
-        gl.BufferData(GL_ARRAY_BUFFER, memory.Size(), memory.Data(), dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        gl.BufferData(GL_ARRAY_BUFFER, memory.Size(), memory.Data(),
+                      dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
         m_allocated = true;
         memory.MarkClean();
     } else if (memory.Dirty()) {

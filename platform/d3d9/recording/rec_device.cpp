@@ -20,9 +20,13 @@ std::string HandleArg(const void* handle) {
 
 std::string RectsArg(DWORD count, const D3DRECT* rects) {
     if (!rects) return "null";
-    std::string s = "[";
-    for (DWORD i = 0; i < count; ++i) s += (i ? "," : "") + d3d9rec::Format(rects[i]);
-    return s + "]";
+    std::string s(1, '[');
+    for (DWORD i = 0; i < count; ++i) {
+        if (i) s += ',';
+        s += d3d9rec::Format(rects[i]);
+    }
+    s += ']';
+    return s;
 }
 
 }  // namespace
@@ -34,7 +38,8 @@ ULONG RecDevice::Release() {
     return DeviceBase::Release();
 }
 
-HRESULT RecDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+HRESULT RecDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                         DWORD stencil) {
     Log(Line("Clear", count, RectsArg(count, rects), flags, color, z, stencil));
     return CheckClear(count, rects, flags);
 }
@@ -124,8 +129,9 @@ HRESULT RecDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVerte
     return CheckDraw(primitiveType, startVertex, primitiveCount, &vertexCount);
 }
 
-HRESULT RecDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT minVertexIndex,
-                                        UINT numVertices, UINT startIndex, UINT primCount) {
+HRESULT RecDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex,
+                                        UINT minVertexIndex, UINT numVertices, UINT startIndex,
+                                        UINT primCount) {
     Log(Line("DrawIndexedPrimitive", primitiveType, baseVertexIndex, minVertexIndex, numVertices, startIndex,
              primCount));
     UINT indexCount = 0;
@@ -169,8 +175,8 @@ HRESULT RecDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
     return hr;
 }
 
-HRESULT RecDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                 IDirect3DTexture9** texture, HANDLE* sharedHandle) {
+HRESULT RecDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                 D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) {
     UINT resolvedLevels = levels;
     HRESULT hr = CheckCreateTexture(width, height, &resolvedLevels, format, pool, texture);
     if (SUCCEEDED(hr) && TakeFailure("CreateTexture")) hr = D3DERR_OUTOFVIDEOMEMORY;

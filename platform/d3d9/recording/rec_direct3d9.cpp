@@ -29,8 +29,8 @@ HRESULT RecDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
                                    IDirect3DDevice9** returnedDeviceInterface) {
     std::string window =
         focusWindow ? std::to_string(reinterpret_cast<uintptr_t>(focusWindow)) : std::string("null");
-    std::string line = d3d9rec::Line("CreateDevice", adapter, deviceType, window, behaviorFlags,
-                                     presentationParameters);
+    std::string line =
+        d3d9rec::Line("CreateDevice", adapter, deviceType, window, behaviorFlags, presentationParameters);
     if (returnedDeviceInterface) *returnedDeviceInterface = nullptr;
     HRESULT hr = D3D_OK;
     if (!returnedDeviceInterface || deviceType < D3DDEVTYPE_HAL || deviceType > D3DDEVTYPE_NULLREF) {

@@ -6,7 +6,8 @@ namespace d3d9 {
 
 class RecIndexBuffer final : public IndexBufferBase, public RecTagged {
 public:
-    RecIndexBuffer(DeviceBase* device, std::string tag, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    RecIndexBuffer(DeviceBase* device, std::string tag, UINT length, DWORD usage, D3DFORMAT format,
+                   D3DPOOL pool)
         : IndexBufferBase(device, length, usage, format, pool), RecTagged(std::move(tag)) {}
 
     ULONG Release() override;

@@ -1,6 +1,7 @@
 #include "platform/d3d9/recording/rec_log.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 
 #include "platform/d3d9/d3d9_backend.h"
@@ -12,6 +13,17 @@ std::vector<std::string>& LogLines() {
     return lines;
 }
 
+// "{a,b,c}"
+std::string Braced(std::initializer_list<std::string> parts) {
+    std::string s(1, '{');
+    for (const std::string& part : parts) {
+        if (s.size() > 1) s += ',';
+        s += part;
+    }
+    s += '}';
+    return s;
+}
+
 std::map<std::string, int>& PendingFailures() {
     static std::map<std::string, int> failures;
     return failures;
@@ -21,9 +33,13 @@ std::map<std::string, int>& PendingFailures() {
 
 namespace d3d9rec {
 
-const std::vector<std::string>& Calls() { return LogLines(); }
+const std::vector<std::string>& Calls() {
+    return LogLines();
+}
 
-void ClearCalls() { LogLines().clear(); }
+void ClearCalls() {
+    LogLines().clear();
+}
 
 std::vector<std::string> CallsNamed(const std::string& name) {
     std::vector<std::string> out;
@@ -47,7 +63,9 @@ void Reset() {
     PendingFailures().clear();
 }
 
-void Log(const std::string& line) { LogLines().push_back(line); }
+void Log(const std::string& line) {
+    LogLines().push_back(line);
+}
 
 std::string FormatFloat(double value) {
     char buf[48];
@@ -67,46 +85,46 @@ std::string Format(const D3DMATRIX& m) {
 }
 
 std::string Format(const D3DCOLORVALUE& c) {
-    return "{" + FormatFloat(c.r) + "," + FormatFloat(c.g) + "," + FormatFloat(c.b) + "," + FormatFloat(c.a) + "}";
+    return Braced({FormatFloat(c.r), FormatFloat(c.g), FormatFloat(c.b), FormatFloat(c.a)});
 }
 
 std::string Format(const D3DVECTOR& v) {
-    return "{" + FormatFloat(v.x) + "," + FormatFloat(v.y) + "," + FormatFloat(v.z) + "}";
+    return Braced({FormatFloat(v.x), FormatFloat(v.y), FormatFloat(v.z)});
 }
 
 std::string Format(const D3DLIGHT9& l) {
-    return "{" + Arg(l.Type) + "," + Format(l.Diffuse) + "," + Format(l.Specular) + "," + Format(l.Ambient) + "," +
-           Format(l.Position) + "," + Format(l.Direction) + "," + FormatFloat(l.Range) + "," +
-           FormatFloat(l.Falloff) + "," + FormatFloat(l.Attenuation0) + "," + FormatFloat(l.Attenuation1) + "," +
-           FormatFloat(l.Attenuation2) + "," + FormatFloat(l.Theta) + "," + FormatFloat(l.Phi) + "}";
+    return Braced({Arg(l.Type), Format(l.Diffuse), Format(l.Specular), Format(l.Ambient), Format(l.Position),
+                   Format(l.Direction), FormatFloat(l.Range), FormatFloat(l.Falloff),
+                   FormatFloat(l.Attenuation0), FormatFloat(l.Attenuation1), FormatFloat(l.Attenuation2),
+                   FormatFloat(l.Theta), FormatFloat(l.Phi)});
 }
 
 std::string Format(const D3DMATERIAL9& m) {
-    return "{" + Format(m.Diffuse) + "," + Format(m.Ambient) + "," + Format(m.Specular) + "," +
-           Format(m.Emissive) + "," + FormatFloat(m.Power) + "}";
+    return Braced(
+        {Format(m.Diffuse), Format(m.Ambient), Format(m.Specular), Format(m.Emissive), FormatFloat(m.Power)});
 }
 
 std::string Format(const D3DVIEWPORT9& v) {
-    return "{" + Arg(v.X) + "," + Arg(v.Y) + "," + Arg(v.Width) + "," + Arg(v.Height) + "," +
-           FormatFloat(v.MinZ) + "," + FormatFloat(v.MaxZ) + "}";
+    return Braced(
+        {Arg(v.X), Arg(v.Y), Arg(v.Width), Arg(v.Height), FormatFloat(v.MinZ), FormatFloat(v.MaxZ)});
 }
 
 std::string Format(const D3DPRESENT_PARAMETERS& p) {
     std::string window =
         p.hDeviceWindow ? std::to_string(reinterpret_cast<uintptr_t>(p.hDeviceWindow)) : std::string("null");
-    return "{" + Arg(p.BackBufferWidth) + "," + Arg(p.BackBufferHeight) + "," + Arg(p.BackBufferFormat) + "," +
-           Arg(p.BackBufferCount) + "," + Arg(p.MultiSampleType) + "," + Arg(p.MultiSampleQuality) + "," +
-           Arg(p.SwapEffect) + "," + window + "," + Arg(p.Windowed) + "," + Arg(p.EnableAutoDepthStencil) + "," +
-           Arg(p.AutoDepthStencilFormat) + "," + Arg(p.Flags) + "," + Arg(p.FullScreen_RefreshRateInHz) + "," +
-           Arg(p.PresentationInterval) + "}";
+    return Braced({Arg(p.BackBufferWidth), Arg(p.BackBufferHeight), Arg(p.BackBufferFormat),
+                   Arg(p.BackBufferCount), Arg(p.MultiSampleType), Arg(p.MultiSampleQuality),
+                   Arg(p.SwapEffect), window, Arg(p.Windowed), Arg(p.EnableAutoDepthStencil),
+                   Arg(p.AutoDepthStencilFormat), Arg(p.Flags), Arg(p.FullScreen_RefreshRateInHz),
+                   Arg(p.PresentationInterval)});
 }
 
 std::string Format(const RECT& r) {
-    return "{" + Arg(r.left) + "," + Arg(r.top) + "," + Arg(r.right) + "," + Arg(r.bottom) + "}";
+    return Braced({Arg(r.left), Arg(r.top), Arg(r.right), Arg(r.bottom)});
 }
 
 std::string Format(const D3DRECT& r) {
-    return "{" + Arg(r.x1) + "," + Arg(r.y1) + "," + Arg(r.x2) + "," + Arg(r.y2) + "}";
+    return Braced({Arg(r.x1), Arg(r.y1), Arg(r.x2), Arg(r.y2)});
 }
 
 }  // namespace d3d9rec

@@ -1,0 +1,41 @@
+// Feeds arbitrary bytes to the sound bank parser. Every input must either
+// parse or fail with a "line N: reason" message, without touching memory it
+// does not own.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/soundengine/bank_format.h"
+#include "platform/win32/win_api.h"
+
+// A program that uses the sound engine defines its memory hooks; this one is no exception.
+namespace AK {
+void* AllocHook(size_t in_size) { return malloc(in_size); }
+void FreeHook(void* in_ptr) { free(in_ptr); }
+void* VirtualAllocHook(void* in_pMemAddress, size_t in_size, DWORD in_dwAllocationType, DWORD in_dwProtect) {
+    return VirtualAlloc(in_pMemAddress, in_size, in_dwAllocationType, in_dwProtect);
+}
+void VirtualFreeHook(void* in_pMemAddress, size_t in_size, DWORD in_dwFreeType) {
+    VirtualFree(in_pMemAddress, in_size, in_dwFreeType);
+}
+}  // namespace AK
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    soundengine::Bank bank;
+    std::string error;
+    const bool ok = soundengine::ParseBank(reinterpret_cast<const char*>(data), size, bank, error);
+    if (ok) {
+        // What a good bank yields stays inside the documented limits.
+        if (bank.events.size() > soundengine::kMaxBankEvents) abort();
+        for (const auto& event : bank.events) {
+            if (event.id == 0 || event.actions.size() > soundengine::kMaxBankActions) abort();
+            if (event.name.size() > soundengine::kMaxBankNameBytes) abort();
+            for (const auto& action : event.actions)
+                if (action.file.size() > soundengine::kMaxBankTokenBytes) abort();
+        }
+    } else if (error.rfind("line ", 0) != 0 || !bank.events.empty()) {
+        abort();
+    }
+    return 0;
+}
