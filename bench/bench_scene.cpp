@@ -25,31 +25,21 @@
 #include "scene/scenefield.h"
 #include "scene/scenemodel.h"
 #include "scene/sceneskydome.h"
-
-// Friends of the framework classes, here to place the services the getters hand out. Member
-// names are this file's own, so other benchmark files may befriend the same classes.
-class CManagerTest {
-public:
-    static void SceneBenchSetServices(CTexManager* tex, CModelManager* model, CCamera* camera) {
-        CManager::s_texManager = tex;
-        CManager::s_modelManager = model;
-        CManager::s_camera = camera;
-    }
-};
-class CRendererTest {
-public:
-    static void SceneBenchSetDevice(LPDIRECT3DDEVICE9 device) { CRenderer::s_device = device; }
-};
-class CCameraTest {
-public:
-    static void SceneBenchPlace(CCamera* camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
-        const D3DXVECTOR3 up(0, 1, 0);
-        camera->m_eye = eye;
-        D3DXMatrixLookAtLH(&camera->m_view, &eye, &at, &up);
-    }
-};
+#include "tests/framework/framework_peers.h"
 
 namespace {
+
+void SetServices(CTexManager* tex, CModelManager* model, CCamera* camera) {
+    CManagerTest::TexManager() = tex;
+    CManagerTest::ModelManager() = model;
+    CManagerTest::Camera() = camera;
+}
+
+void PlaceCamera(CCamera* camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
+    const D3DXVECTOR3 up(0, 1, 0);
+    CCameraTest::Eye(*camera) = eye;
+    D3DXMatrixLookAtLH(&CCameraTest::View(*camera), &eye, &at, &up);
+}
 
 // The services a scene needs, on a device of the given backend; everything is released on exit.
 class SceneWorld {
@@ -57,18 +47,18 @@ public:
     explicit SceneWorld(d3d9::Backend backend) {
         win32test::SetHeadless(backend == d3d9::Backend::Recording);
         m_device = d3d9test::CreateDevice(backend, 800, 600);
-        CRendererTest::SceneBenchSetDevice(m_device);
+        CRendererTest::Device() = m_device;
         m_tex.Init();
         m_model.Init();
-        CManagerTest::SceneBenchSetServices(&m_tex, &m_model, &m_camera);
+        SetServices(&m_tex, &m_model, &m_camera);
     }
     ~SceneWorld() {
         CScene::ReleaseAll();
         CEffect3DPoly::Uninit();
         m_model.Uninit();
         m_tex.Uninit();
-        CManagerTest::SceneBenchSetServices(nullptr, nullptr, nullptr);
-        CRendererTest::SceneBenchSetDevice(nullptr);
+        SetServices(nullptr, nullptr, nullptr);
+        CRendererTest::Device() = nullptr;
         if (m_device != nullptr) m_device->Release();
         win32test::TakeAssertions();
     }
@@ -146,7 +136,7 @@ void BuildGameScene(CCamera* camera, const BenchAssets& assets) {
         tyre->SetParent(body);
     }
     CEffect3DPoly::Init(512, assets.texture);
-    CCameraTest::SceneBenchPlace(camera, D3DXVECTOR3(0, 2, 5), D3DXVECTOR3(0, 2, 0));
+    PlaceCamera(camera, D3DXVECTOR3(0, 2, 5), D3DXVECTOR3(0, 2, 0));
 }
 
 void RunFrame(IDirect3DDevice9* device, const std::string& particleTexture) {

@@ -128,7 +128,7 @@ TEST_F(EffectTest, DrawFacesTheCameraAddsWithoutDepthAndRestoresStates) {
     D3DXMATRIX view;
     const D3DXVECTOR3 eye(10, 0, 0), at(0, 0, 0), up(0, 1, 0);
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    CCameraTest::SetView(m_camera, view);
+    SetCameraView(m_camera, view);
     Spawn(1.0f, 50, 255, D3DXVECTOR3(1, 2, 3));
     CEffect3DPoly::Update();
     d3d9rec::ClearCalls();

@@ -56,8 +56,8 @@ protected:
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, (float)Width() / (float)Height(), 1.0f, 2000.0f);
         m_device->SetTransform(D3DTS_VIEW, &view);
         m_device->SetTransform(D3DTS_PROJECTION, &projection);
-        CCameraTest::SetEye(m_camera, eye);
-        CCameraTest::SetView(m_camera, view);
+        SetCameraEye(m_camera, eye);
+        SetCameraView(m_camera, view);
     }
 
     void Frame(D3DCOLOR clear = 0xFF000000) {

@@ -8,21 +8,22 @@
 #include <filesystem>
 
 #include "platform/win32/win_testing.h"
+#include "tests/framework/framework_peers.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
-void CManagerTest::SetServices(CTexManager* tex, CModelManager* model, CCamera* camera) {
-    CManager::s_texManager = tex;
-    CManager::s_modelManager = model;
-    CManager::s_camera = camera;
+void SetServices(CTexManager* tex, CModelManager* model, CCamera* camera) {
+    CManagerTest::TexManager() = tex;
+    CManagerTest::ModelManager() = model;
+    CManagerTest::Camera() = camera;
 }
 
-void CRendererTest::SetDevice(LPDIRECT3DDEVICE9 device) { CRenderer::s_device = device; }
+void SetDevice(LPDIRECT3DDEVICE9 device) { CRendererTest::Device() = device; }
 
-void CCameraTest::SetEye(CCamera* camera, const D3DXVECTOR3& eye) { camera->m_eye = eye; }
-void CCameraTest::SetView(CCamera* camera, const D3DXMATRIX& view) { camera->m_view = view; }
+void SetCameraEye(CCamera* camera, const D3DXVECTOR3& eye) { CCameraTest::Eye(*camera) = eye; }
+void SetCameraView(CCamera* camera, const D3DXMATRIX& view) { CCameraTest::View(*camera) = view; }
 
 std::vector<WORD> ReadIndices(IDirect3DIndexBuffer9* buffer, size_t count) {
     std::vector<WORD> out;
@@ -48,13 +49,13 @@ void SceneTest::SetUp() {
     d3d9rec::Reset();
     m_device = d3d9test::CreateDevice(Backend(), Width(), Height());
     ASSERT_NE(m_device, nullptr);
-    CRendererTest::SetDevice(m_device);
+    SetDevice(m_device);
     m_tex = new CTexManager;
     m_tex->Init();
     m_model = new CModelManager;
     m_model->Init();
     m_camera = new CCamera;
-    CManagerTest::SetServices(m_tex, m_model, m_camera);
+    SetServices(m_tex, m_model, m_camera);
 
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
@@ -82,8 +83,8 @@ void SceneTest::TearDown() {
     m_model = nullptr;
     m_tex = nullptr;
     m_camera = nullptr;
-    CManagerTest::SetServices(nullptr, nullptr, nullptr);
-    CRendererTest::SetDevice(nullptr);
+    SetServices(nullptr, nullptr, nullptr);
+    SetDevice(nullptr);
     if (m_device != nullptr) m_device->Release();
     m_device = nullptr;
     win32test::TakeAssertions();

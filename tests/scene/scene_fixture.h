@@ -27,20 +27,11 @@
 #include "scene/scenemodel.h"
 #include "scene/sceneskydome.h"
 
-// Friends of the framework classes: they place the services the getters hand out.
-class CManagerTest {
-public:
-    static void SetServices(CTexManager* tex, CModelManager* model, CCamera* camera);
-};
-class CRendererTest {
-public:
-    static void SetDevice(LPDIRECT3DDEVICE9 device);
-};
-class CCameraTest {
-public:
-    static void SetEye(CCamera* camera, const D3DXVECTOR3& eye);
-    static void SetView(CCamera* camera, const D3DXMATRIX& view);
-};
+// Places the services that the manager's and renderer's getters hand out, and the camera's eye and view.
+void SetServices(CTexManager* tex, CModelManager* model, CCamera* camera);
+void SetDevice(LPDIRECT3DDEVICE9 device);
+void SetCameraEye(CCamera* camera, const D3DXVECTOR3& eye);
+void SetCameraView(CCamera* camera, const D3DXMATRIX& view);
 
 // Reads the internals that the scene classes keep to themselves.
 struct SceneTestAccess {

@@ -64,7 +64,7 @@ TEST_F(SceneListTest, ConstructionAppendsAndSetsDefaults) {
 }
 
 TEST_F(SceneListTest, SortsFarthestFirstAndKeepsTiesInOrder) {
-    CCameraTest::SetEye(m_camera, D3DXVECTOR3(0, 0, 0));
+    SetCameraEye(m_camera, D3DXVECTOR3(0, 0, 0));
     new ProbeScene(2, "near", D3DXVECTOR3(1, 0, 0));
     new ProbeScene(2, "tie1", D3DXVECTOR3(0, 0, 5));
     new ProbeScene(2, "far", D3DXVECTOR3(10, 0, 0));
@@ -74,7 +74,7 @@ TEST_F(SceneListTest, SortsFarthestFirstAndKeepsTiesInOrder) {
     EXPECT_EQ(Order(2), (std::vector<std::string>{"10,0", "0,5", "5,0", "0,-5", "1,0"}));
 
     // Measured from the camera's eye, not the origin.
-    CCameraTest::SetEye(m_camera, D3DXVECTOR3(10, 0, 0));
+    SetCameraEye(m_camera, D3DXVECTOR3(10, 0, 0));
     CScene::UpdatePriority(2);
     EXPECT_EQ(Order(2), (std::vector<std::string>{"0,5", "0,-5", "1,0", "5,0", "10,0"}));
 }
