@@ -38,13 +38,6 @@ std::vector<WORD> ReadIndices(IDirect3DIndexBuffer9* buffer, size_t count) {
 void SceneTest::SetUp() {
     const bool gl = Backend() == d3d9::Backend::GL;
     if (gl && !d3d9test::GlAvailable()) GTEST_SKIP() << "no display for the gl backend";
-    if (gl) {
-        // One device lives for the whole run so the GL driver stays loaded until exit: once the
-        // last context goes, the driver is unloaded and the leak checker can no longer see the
-        // memory its globals still hold, and reports it.
-        static IDirect3DDevice9* keeper = d3d9test::CreateDevice(d3d9::Backend::GL, 16, 16);
-        (void)keeper;
-    }
     win32test::SetHeadless(!gl);
     d3d9rec::Reset();
     m_device = d3d9test::CreateDevice(Backend(), Width(), Height());
