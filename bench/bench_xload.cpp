@@ -15,9 +15,10 @@
 #include "platform/d3dx9/xfile_parser.h"
 
 #ifdef DRIVEGAME_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+
+#include <assimp/Importer.hpp>
 #endif
 
 namespace {
@@ -29,7 +30,8 @@ std::string MakeGridFile(int n) {
     s.setf(std::ios::fixed);
     s.precision(6);
     s << "xof 0303txt 0032\n";
-    s << "Frame Root {\n FrameTransformMatrix {\n  1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
+    s << "Frame Root {\n FrameTransformMatrix {\n  "
+         "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
          "0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000;;\n }\n Mesh Grid {\n";
     const int verts = (n + 1) * (n + 1);
     s << "  " << verts << ";\n";
@@ -63,8 +65,10 @@ std::string MakeGridFile(int n) {
             s << "   " << (float)x / n << ";" << (float)z / n << (z == n && x == n ? ";;\n" : ";,\n");
     s << "  }\n  MeshMaterialList {\n   2;\n   " << n * n << ";\n";
     for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) s << "   " << ((x + z) & 1) << (z == n - 1 && x == n - 1 ? ";;\n" : ",\n");
-    s << "   Material { 0.8;0.8;0.8;1.0;; 8.0; 0.2;0.2;0.2;; 0.0;0.0;0.0;; TextureFilename { \"grass.png\"; } }\n";
+        for (int x = 0; x < n; ++x)
+            s << "   " << ((x + z) & 1) << (z == n - 1 && x == n - 1 ? ";;\n" : ",\n");
+    s << "   Material { 0.8;0.8;0.8;1.0;; 8.0; 0.2;0.2;0.2;; 0.0;0.0;0.0;; TextureFilename { \"grass.png\"; "
+         "} }\n";
     s << "   Material { 0.3;0.6;0.3;1.0;; 8.0; 0.2;0.2;0.2;; 0.0;0.0;0.0;; }\n  }\n }\n}\n";
     return s.str();
 }
@@ -132,7 +136,8 @@ void BM_XLoadRatio(benchmark::State& state) {
         ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
         assimp += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
-    if (oursFaces == 0 || oursFaces != assimpFaces) state.SkipWithError("the loaders disagree on the face count");
+    if (oursFaces == 0 || oursFaces != assimpFaces)
+        state.SkipWithError("the loaders disagree on the face count");
     const double n = (double)state.iterations();
     state.counters["ours_ms"] = ours / n;
     state.counters["assimp_ms"] = assimp / n;

@@ -57,6 +57,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
     CManager* pManager = new CManager;
     if (FAILED(pManager->Init(hInstance, hWnd, true))) {
+        // The process is ending: what Init made stays. The manager object
+        // itself holds nothing, so it need not outlive this.
+        delete pManager;
         return -1;
     }
 

@@ -99,8 +99,8 @@ void CEffect3DPoly::Uninit() {
 
 void CEffect3DPoly::Release() { Uninit(); }
 
-void CEffect3DPoly::Create(D3DXVECTOR3 pos, D3DXVECTOR3 rot, D3DXVECTOR3 move, float size, int r, int g, int b,
-                           int a, int life, std::string texFile) {
+void CEffect3DPoly::Create(D3DXVECTOR3 pos, D3DXVECTOR3 rot, D3DXVECTOR3 move, float size, int r, int g,
+                           int b, int a, int life, std::string texFile) {
     LoadTexture(texFile);
 
     for (int i = 0; i < s_numMax; i++) {
@@ -211,7 +211,8 @@ void CEffect3DPoly::Draw() {
 
 void CEffect3DPoly::Reset() {
     VERTEX_3D* vtx = nullptr;
-    if (s_vtxBuff != NULL && (FAILED(s_vtxBuff->Lock(0, 0, (void**)&vtx, 0)) || vtx == nullptr)) vtx = nullptr;
+    if (s_vtxBuff != NULL && (FAILED(s_vtxBuff->Lock(0, 0, (void**)&vtx, 0)) || vtx == nullptr))
+        vtx = nullptr;
     for (int i = 0; i < s_numMax; i++) {
         CEffect3DPoly& slot = s_effects[i];
         if (!slot.m_use) continue;

@@ -15,8 +15,8 @@ public:
 
     static void Init(int max, std::string texFile);
     static void Uninit();
-    static void Create(D3DXVECTOR3 pos, D3DXVECTOR3 rot, D3DXVECTOR3 move, float size, int r, int g, int b, int a,
-                       int life, std::string texFile);
+    static void Create(D3DXVECTOR3 pos, D3DXVECTOR3 rot, D3DXVECTOR3 move, float size, int r, int g, int b,
+                       int a, int life, std::string texFile);
     static void Update();
     static void Draw();
     static void Reset();

@@ -42,7 +42,13 @@ int CheckedCount(int count, int limit) {
 }  // namespace
 
 CMotionManager::CMotionManager()
-    : m_numModel(0), m_move(0.0f), m_jump(0.0f), m_radius(0.0f), m_numParts(0), m_vecModel(), m_listMotion() {}
+    : m_numModel(0),
+      m_move(0.0f),
+      m_jump(0.0f),
+      m_radius(0.0f),
+      m_numParts(0),
+      m_vecModel(),
+      m_listMotion() {}
 
 CMotionManager::~CMotionManager() {
     // The records are the manager's own; the part models belong to their scene list.

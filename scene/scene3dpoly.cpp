@@ -90,7 +90,7 @@ void CScene3DPoly::Draw() {
     device->SetTransform(D3DTS_WORLD, &m_mtxWorld);
     device->SetFVF(FVF_VERTEX_3D);
     device->SetStreamSource(0, m_vtxBuff, 0, sizeof(VERTEX_3D));
-    device->SetTexture(0, CManager::GetTexManager() != nullptr ? CManager::GetTexManager()->Get(m_strTexFile)
-                                                                : NULL);
+    device->SetTexture(
+        0, CManager::GetTexManager() != nullptr ? CManager::GetTexManager()->Get(m_strTexFile) : NULL);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }

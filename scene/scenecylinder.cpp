@@ -19,8 +19,8 @@ CSceneCylinder::~CSceneCylinder() {
     }
 }
 
-CSceneCylinder* CSceneCylinder::Create(const D3DXVECTOR3& pos, const D3DXVECTOR3& rot, const D3DXVECTOR3& size,
-                                       const std::string& texFile) {
+CSceneCylinder* CSceneCylinder::Create(const D3DXVECTOR3& pos, const D3DXVECTOR3& rot,
+                                       const D3DXVECTOR3& size, const std::string& texFile) {
     CSceneCylinder* cylinder = new CSceneCylinder(4);
     cylinder->Init();
     cylinder->SetPos(pos);
@@ -124,9 +124,8 @@ void CSceneCylinder::Draw() {
     if (m_strTexFile.empty()) {
         device->SetTexture(0, NULL);
     } else {
-        device->SetTexture(0, CManager::GetTexManager() != nullptr
-                                  ? CManager::GetTexManager()->Get(m_strTexFile)
-                                  : NULL);
+        device->SetTexture(
+            0, CManager::GetTexManager() != nullptr ? CManager::GetTexManager()->Get(m_strTexFile) : NULL);
     }
     device->SetStreamSource(0, m_vtxBuff, 0, sizeof(VERTEX_3D));
     device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, m_numVertex, 0, *GetNumIndex() - 2);

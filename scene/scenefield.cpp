@@ -199,9 +199,8 @@ void CSceneField::Draw() {
     if (m_strTexFile.empty()) {
         device->SetTexture(0, NULL);
     } else {
-        device->SetTexture(0, CManager::GetTexManager() != nullptr
-                                  ? CManager::GetTexManager()->Get(m_strTexFile)
-                                  : NULL);
+        device->SetTexture(
+            0, CManager::GetTexManager() != nullptr ? CManager::GetTexManager()->Get(m_strTexFile) : NULL);
     }
     device->SetStreamSource(0, m_vtxBuff, 0, sizeof(VERTEX_3D));
     device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, m_numFieldVertex, 0, m_numFieldIndex - 2);

@@ -116,8 +116,8 @@ void CSceneModel::Load(std::string file) {
 }
 
 D3DXMATRIX CSceneModel::CalcWorld(CSceneModel* model) {
-    D3DXMATRIX world = Multiply(Multiply(Scaling(model->m_scale), YawPitchRoll(model->m_rot)),
-                                Translation(model->m_pos));
+    D3DXMATRIX world =
+        Multiply(Multiply(Scaling(model->m_scale), YawPitchRoll(model->m_rot)), Translation(model->m_pos));
     for (CSceneModel* parent = model->m_pParent; parent != NULL; parent = parent->m_pParent) {
         world = Multiply(world, Multiply(Multiply(Scaling(parent->m_scale), YawPitchRoll(parent->m_rot)),
                                          Translation(parent->m_pos)));

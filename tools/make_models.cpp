@@ -11,7 +11,8 @@
 // from the parent: head (0, 2, 0) from the hip, upper arms (+-1.8, 1.5, 0),
 // hands (+-1.5, 0, 0) along the arm, thighs (+-0.5, 0, 0), legs (0, -1, 0). The
 // hip stands 3 above the ground, so the soles sit 2 below the knee. The figure
-// faces -z; its left side is +x.
+// faces +z: with the body's yaw of 1 it looks towards the camera's starting
+// place behind the car, and its "L" parts (+x) are on the left of the picture.
 //
 // Material texture names are paths from the game's working directory.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -114,16 +115,14 @@ MeshBuilder MakeCarBody() {
     MeshBuilder mb;
     const int paint = mb.AddMaterial(Paint(0.90, 0.24, 0.20, 0.30, 0.45, 32));
     const int cream = mb.AddMaterial(Paint(0.97, 0.95, 0.87, 0.32, 0.35, 32));
-    XMaterial glass = Paint(0.22, 0.30, 0.40, 0.25, 0.8, 60);
-    const int glassMat = mb.AddMaterial(glass);
+    const int glassMat = mb.AddMaterial(Paint(0.22, 0.30, 0.40, 0.25, 0.8, 60));
     const int trim = mb.AddMaterial(Paint(0.30, 0.30, 0.33, 0.30, 0.3, 20));
     const int grille = mb.AddMaterial(Paint(0.14, 0.14, 0.16, 0.30, 0.2, 16));
     const int head = mb.AddMaterial(Paint(1.0, 0.96, 0.76, 0.75, 0.6, 40));
     const int tail = mb.AddMaterial(Paint(0.95, 0.16, 0.12, 0.55, 0.5, 40));
 
-    // Chassis: long and narrow between the wheels, the bonnet sloping down to
-    // the nose and the tail a little.
-    // Narrow enough to leave the wheels' inner faces (x = 0.23) free.
+    // Chassis: long, and narrow enough to leave the wheels' inner faces
+    // (x = 0.23) free; the bonnet slopes down to the nose, the tail a little.
     RoundedBox chassis = MakeBox(Vec3(0, G(0.55), -0.07), Vec3(0.225, 0.24, 1.02), 0.1, paint, 2);
     chassis.divisions[0] = 2;
     chassis.divisions[1] = 2;
@@ -155,7 +154,7 @@ MeshBuilder MakeCarBody() {
             guard.a1 = 1.75;
             guard.closedProfile = true;
             guard.capMaterial = paint;
-            const double rIn = 0.41, rOut = 0.455, hIn = s * 0.19, hOut = s * 0.465;
+            const double rIn = 0.41, rOut = 0.455, hIn = s * (kAxleX - 0.14), hOut = s * (kAxleX + 0.135);
             guard.segs = {{{{rIn, hIn, 0}, {rOut, hIn, 0}}, paint},
                           {{{rOut, hIn, 0}, {rOut, hOut, 0}}, paint},
                           {{{rOut, hOut, 0}, {rIn, hOut, 0}}, paint},
@@ -308,8 +307,8 @@ struct FigureMaterials {
 
 FigureMaterials AddFigureMaterials(MeshBuilder& mb, bool withFace) {
     FigureMaterials m{};
-    m.white = mb.AddMaterial(Paint(0.96, 0.96, 0.93, 0.34, 0.3, 30));
-    m.accent = mb.AddMaterial(Paint(0.38, 0.62, 0.93, 0.32, 0.35, 30));
+    m.white = mb.AddMaterial(Paint(0.96, 0.96, 0.93, 0.42, 0.3, 30));
+    m.accent = mb.AddMaterial(Paint(0.38, 0.62, 0.93, 0.36, 0.35, 30));
     m.gold = mb.AddMaterial(Paint(0.98, 0.80, 0.34, 0.36, 0.5, 40));
     m.face = -1;
     if (withFace) {
@@ -336,8 +335,8 @@ MeshBuilder MakeFigureBody() {
     belt.divisions[0] = 3;
     belt.divisions[2] = 2;
     Box(mb, belt, "belt");
-    Box(mb, MakeBox(Vec3(0, 0.12, -0.72), Vec3(0.17, 0.11, 0.05), 0.04, m.gold, 2), "buckle");
-    Box(mb, Sphere(Vec3(0, 1.3, -0.7), 0.15, m.accent), "badge");
+    Box(mb, MakeBox(Vec3(0, 0.12, 0.72), Vec3(0.17, 0.11, 0.05), 0.04, m.gold, 2), "buckle");
+    Box(mb, Sphere(Vec3(0, 1.3, 0.7), 0.15, m.accent), "badge");
     Box(mb, MakeBox(Vec3(0, 1.98, 0), Vec3(0.34, 0.2, 0.34), 0.2, m.white), "neck");
     return mb;
 }
@@ -345,12 +344,13 @@ MeshBuilder MakeFigureBody() {
 MeshBuilder MakeFigureHead() {
     MeshBuilder mb;
     FigureMaterials m = AddFigureMaterials(mb, true);
-    // The face texture is a latitude-longitude map: u 0.5 looks along -z and
-    // grows towards +x, v 0 is the crown.
+    // The face texture is a latitude-longitude map: u 0.5 looks along +z and
+    // grows towards -x (the right of the picture seen from the front), v 0 is
+    // the crown.
     Lathe head;
     head.center = Vec3(0, 0.95, 0);
     head.axis = Vec3(0, 1, 0);
-    head.ref = Vec3(0, 0, -1);
+    head.ref = Vec3(0, 0, 1);
     head.segments = 32;
     head.u0 = 1;
     head.u1 = 0;
@@ -389,7 +389,7 @@ MeshBuilder MakeHand() {
     FigureMaterials m = AddFigureMaterials(mb, false);
     Box(mb, MakeBox(Vec3(0.02, 0, 0), Vec3(0.09, 0.35, 0.35), 0.09, m.white, 2), "cuff");
     Box(mb, MakeBox(Vec3(0.42, 0, 0), Vec3(0.36, 0.33, 0.3), 0.27, m.accent), "mitten");
-    Box(mb, MakeBox(Vec3(0.24, 0.06, -0.3), Vec3(0.11, 0.11, 0.17), 0.1, m.accent), "thumb");
+    Box(mb, MakeBox(Vec3(0.24, 0.06, 0.3), Vec3(0.11, 0.11, 0.17), 0.1, m.accent), "thumb");
     return mb;
 }
 
@@ -405,7 +405,7 @@ MeshBuilder MakeLeg() {
     FigureMaterials m = AddFigureMaterials(mb, false);
     Box(mb, Sphere(Vec3(0, 0, 0), 0.36, m.accent), "knee");
     Box(mb, CapsuleY(Vec3(0, -0.82, 0), 0.33, 0.86, m.white), "shin");
-    RoundedBox boot = MakeBox(Vec3(0, -1.78, -0.1), Vec3(0.42, 0.22, 0.58), 0.18, m.accent);
+    RoundedBox boot = MakeBox(Vec3(0, -1.78, 0.1), Vec3(0.42, 0.22, 0.58), 0.18, m.accent);
     boot.divisions[2] = 2;
     Box(mb, boot, "boot");
     return mb;
@@ -426,7 +426,7 @@ gen::Image MakeFaceTexture() {
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             double u = (x + 0.5) / W, v = (y + 0.5) / H;
-            double lon = (u - 0.5) * 2 * kPi;  // +: towards +x
+            double lon = (u - 0.5) * 2 * kPi;  // +: to the right of the face as seen
             double lat = (0.5 - v) * kPi;
             double sx = lon * std::cos(lat) * rx, sy = lat * ry;
             Vec3 c = skin;

@@ -79,6 +79,17 @@ Frame ReadFrame(IDirect3DDevice9* device) {
     return frame;
 }
 
+std::vector<unsigned> TakeGlErrors(IDirect3DDevice9* device) {
+    std::vector<unsigned> errors;
+    auto* gl = dynamic_cast<d3d9::GlDevice*>(device);
+    if (!gl) return errors;
+    gl->MakeCurrent();
+    // A lost context keeps reporting; a handful is enough to tell.
+    for (GLenum error = glGetError(); error != GL_NO_ERROR && errors.size() < 16; error = glGetError())
+        errors.push_back(error);
+    return errors;
+}
+
 bool SavePng(IDirect3DDevice9* device, const std::string& path) {
     Frame frame = ReadFrame(device);
     if (frame.pixels.empty()) return false;

@@ -36,6 +36,10 @@ struct Frame {
 // The whole back buffer (empty for a recording device).
 Frame ReadFrame(IDirect3DDevice9* device);
 
+// OpenGL errors raised since the last call (empty when all went well, and
+// for a recording device).
+std::vector<unsigned> TakeGlErrors(IDirect3DDevice9* device);
+
 // Writes the back buffer to a PNG file, for looking at a failing test.
 bool SavePng(IDirect3DDevice9* device, const std::string& path);
 

@@ -257,11 +257,11 @@ struct AkFileDesc {
     AkDeviceID deviceID = AK_INVALID_DEVICE_ID;
 };
 
-#define AKCOMPANYID_AUDIOKINETIC (0)
+#define AKCOMPANYID_ENGINE (0)
 #define AKCODECID_BANK (0)
 
 struct AkFileSystemFlags {
-    AkUInt32 uCompanyID = AKCOMPANYID_AUDIOKINETIC;
+    AkUInt32 uCompanyID = AKCOMPANYID_ENGINE;
     AkUInt32 uCodecID = AKCODECID_BANK;
     AkUInt32 uCustomParamSize = 0;
     void* pCustomParam = nullptr;

@@ -39,6 +39,16 @@ Uint32 SdlIconFlag(UINT type) {
     }
 }
 
+// The records exist for tests, which take them often; a running game never
+// does, so keep only the newest reports instead of growing for ever.
+constexpr size_t kMaxRecords = 1024;
+
+template <typename T>
+void Append(std::vector<T>& records, T value) {
+    if (records.size() >= kMaxRecords) records.erase(records.begin(), records.begin() + kMaxRecords / 2);
+    records.push_back(std::move(value));
+}
+
 bool ShouldShowDialog() {
     if (!R().dialogs) return false;
     if (std::getenv("DRIVEGAME_NO_DIALOGS")) return false;
@@ -59,7 +69,7 @@ int MessageBoxA(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type) {
     std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
     {
         std::lock_guard<std::mutex> lock(R().mutex);
-        R().boxes.push_back({hWnd, t, c, type});
+        Append(R().boxes, win32test::MessageBoxRecord{hWnd, t, c, type});
     }
     if (ShouldShowDialog()) {
         win32internal::Window* owner = win32internal::LookupWindow(hWnd);
@@ -78,7 +88,7 @@ void ReportAssertion(const char* message, const char* file, int line) {
     const std::string m = message ? message : "";
     std::fprintf(stderr, "Assertion failed: %s (%s:%d)\n", m.c_str(), file ? file : "?", line);
     std::lock_guard<std::mutex> lock(R().mutex);
-    R().assertions.push_back(m);
+    Append(R().assertions, m);
 }
 
 namespace win32test {

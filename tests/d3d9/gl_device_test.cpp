@@ -40,6 +40,7 @@ protected:
             d3d9test::SavePng(device, std::string(DRIVEGAME_BINARY_DIR) + "/gl_failure_" + Name() + ".png");
         }
         if (device) {
+            EXPECT_TRUE(d3d9test::TakeGlErrors(device).empty()) << "OpenGL reported errors";
             EXPECT_EQ(device->Release(), 0u);
         }
     }

@@ -22,10 +22,16 @@ const char* const kTools[] = {"tool_make_textures", "tool_make_models"};
 class Generators : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifndef DRIVEGAME_HAVE_TOOLS
+        GTEST_SKIP() << "the generators are not part of this build (DRIVEGAME_TOOLS=OFF)";
+#endif
         root_ = fs::temp_directory_path() / ("drivegame_data_" + std::to_string(::getpid()));
         fs::remove_all(root_);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        std::error_code ec;
+        if (!root_.empty()) fs::remove_all(root_, ec);
+    }
 
     // Runs both generators into `dir`.
     void Generate(const fs::path& dir) {

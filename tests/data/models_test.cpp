@@ -160,17 +160,6 @@ INSTANTIATE_TEST_SUITE_P(Data, ModelFile, ::testing::ValuesIn(GameModels()),
 
 // ---- the car --------------------------------------------------------------------
 
-// Where the car puts its parts, measured from the car's position on the ground.
-constexpr double kBodyLift = 0.3;
-constexpr double kTyreX = 0.33, kTyreY = 0.38, kFrontZ = -0.67, kRearZ = 0.52;
-
-std::vector<V3> TyreCentres() {
-    return {{-kTyreX, kTyreY, kFrontZ},
-            {kTyreX, kTyreY, kFrontZ},
-            {-kTyreX, kTyreY, kRearZ},
-            {kTyreX, kTyreY, kRearZ}};
-}
-
 TEST(CarModels, TyreIsAWheelOnAnXAxleThatRestsOnTheGround) {
     Model tyre = LoadModelOrDie("data/MODEL/car/Stire.x");
     Bounds b = BoundsOf(tyre);
@@ -241,37 +230,6 @@ TEST(CarModels, HeadlampsLeadTowardsMinusZ) {
 
 // ---- the figure -------------------------------------------------------------------
 
-struct FigurePart {
-    const char* file;
-    V3 offset;
-    int parent;
-};
-
-// The player's figure: positions are offsets from the parent, the body's is
-// its place in the world; the body is turned by a yaw of 1.
-const FigurePart kFigure[] = {
-    {"data/MODEL/siro/00_body.x", {0, 3, 0}, -1},     {"data/MODEL/siro/01_head.x", {0, 2, 0}, 0},
-    {"data/MODEL/siro/02_Lude.x", {1.8, 1.5, 0}, 0},  {"data/MODEL/siro/03_Lte.x", {1.5, 0, 0}, 2},
-    {"data/MODEL/siro/04_Rude.x", {-1.8, 1.5, 0}, 0}, {"data/MODEL/siro/05_Rte.x", {-1.5, 0, 0}, 4},
-    {"data/MODEL/siro/06_Lmomo.x", {0.5, 0, 0}, 0},   {"data/MODEL/siro/07_Lasi.x", {0, -1, 0}, 6},
-    {"data/MODEL/siro/08_Rmomo.x", {-0.5, 0, 0}, 0},  {"data/MODEL/siro/09_Rasi.x", {0, -1, 0}, 8},
-};
-constexpr double kBodyYaw = 1.0;
-
-// World matrices the way the model scene builds them for this figure: every
-// child is moved by its offset and then carried by its parent's world.
-std::vector<Mat4> FigureWorlds() {
-    std::vector<Mat4> world(10);
-    for (int i = 0; i < 10; ++i) {
-        const FigurePart& p = kFigure[i];
-        if (p.parent < 0)
-            world[i] = RotationY(kBodyYaw) * Translation(p.offset.x, p.offset.y, p.offset.z);
-        else
-            world[i] = Translation(p.offset.x, p.offset.y, p.offset.z) * world[p.parent];
-    }
-    return world;
-}
-
 TEST(FigureModels, StandsOnTheGroundInOnePiece) {
     std::vector<Model> parts;
     for (const FigurePart& p : kFigure) parts.push_back(LoadModelOrDie(p.file));
@@ -317,9 +275,9 @@ TEST(FigureModels, RightPartsMirrorTheLeftOnes) {
     EXPECT_GT(BoundsOf(LoadModelOrDie("data/MODEL/siro/03_Lte.x")).hi.x, 0.5);
 }
 
-// The figure faces -z like the car: the eyes of the face texture land on the
-// front of the head.
-TEST(FigureModels, FaceLooksTowardsMinusZ) {
+// The figure faces +z, so that with the body's yaw it looks towards the camera
+// behind the car at the start: the eyes of the face texture land there.
+TEST(FigureModels, FaceLooksTowardsPlusZ) {
     Model head = LoadModelOrDie("data/MODEL/siro/01_head.x");
     const Material* faceMat = nullptr;
     uint32_t faceIndex = 0;
@@ -350,7 +308,7 @@ TEST(FigureModels, FaceLooksTowardsMinusZ) {
         }
     }
     EXPECT_LT(best, 0.05);
-    EXPECT_LT(at.z, -0.5) << "the eyes are not on the front (-z) of the head";
+    EXPECT_GT(at.z, 0.5) << "the eyes are not on the +z side of the head";
     EXPECT_LT(std::fabs(at.x), 0.2);
 }
 

@@ -82,6 +82,15 @@ TEST_F(ServicesTest, AssertionsReportAndGoOn) {
     EXPECT_EQ(reports[1], "!empty.empty() && \"値が空です\"");
 }
 
+TEST_F(ServicesTest, UntakenReportsStayBounded) {
+    // A game that asserts every frame (a missing texture) must not grow without limit.
+    for (int i = 0; i < 5000; ++i) ReportAssertion(std::to_string(i).c_str(), "f", 1);
+    const auto reports = win32test::TakeAssertions();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LE(reports.size(), 1024u);
+    EXPECT_EQ(reports.back(), "4999");
+}
+
 TEST_F(ServicesTest, MissingResourceYieldsNothing) {
     HMODULE self = GetModuleHandleA(NULL);
     ASSERT_NE(self, nullptr);
