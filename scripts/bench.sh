@@ -47,7 +47,7 @@ def ms(x):
 
 rows = []
 screens = ["title", "game", "result"]
-for gl, device in ((0, "recording device, game code's CPU time"), (1, "OpenGL, whole frame to the present")):
+for gl, device in ((0, "recording device: CPU time of the game code and the call log"), (1, "OpenGL, whole frame to the present")):
     for i, screen in enumerate(screens):
         b = find(f"BM_Frame/screen:{i}/gl:{gl}/")
         if b:
