@@ -25,23 +25,33 @@ int Run(const StepHook& beforeStep) {
     // pass runs exactly one step, back to back, with nothing waiting.
     DWORD now = 1000;
     int step = 0;
-    bool started = false;
+    bool started = false, ending = false;
     win32test::SetClock([&]() -> DWORD {
+        // Once the end is asked for, the clock stands still: no more steps
+        // while the window closes.
+        if (ending) return now;
         now += 17;
         if (!started) {
             started = true;
             return now;
         }
         ++step;
-        if (!beforeStep(step)) PostQuitMessage(0);
+        if (!beforeStep(step)) {
+            ending = true;
+            // Esc, as a player ends the game: the window procedure destroys
+            // the window, and its WM_DESTROY posts the quit.
+            if (HWND window = GetForegroundWindow())
+                PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+            else
+                PostQuitMessage(0);
+        }
         return now;
     });
 
     char commandLine[] = "drivegame";
     const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
 
-    // The quit came from the test rather than from closing the window, so
-    // the window is still there; forgetting it closes its SDL window.
+    // Forgets the window class and anything a failed run left open.
     win32test::Reset();
     dinputtest::Reset();
     dinputtest::UseRealInput();

@@ -12,7 +12,8 @@ bool Available();
 
 // Called before each frame step with the step's number, counted from 1.
 // Keys set here are read by that step, and scenes made here are updated and
-// drawn by it. Returning false ends the run once this step is done.
+// drawn by it. Returning false ends the run once this step is done: the
+// window then gets Esc, and no further step runs.
 using StepHook = std::function<bool(int step)>;
 
 // Runs WinMain to its end and returns its result. The clock, the injected
