@@ -53,6 +53,67 @@ bool JpegIsComplete(const unsigned char* data, size_t size) {
     return false;
 }
 
+// stb_image trusts a file's Huffman tables: a table of more than 256 codes
+// overruns its arrays, and a scan that names a table no DHT segment has
+// defined decodes through uninitialised memory. Both are refused here, for
+// every scan of the file.
+bool JpegTablesAreSound(const unsigned char* data, size_t size) {
+    bool dc[4] = {}, ac[4] = {};
+    bool progressive = false;
+    size_t pos = 2;
+    while (pos + 2 <= size) {
+        if (data[pos] != 0xFF) return false;
+        const unsigned char marker = data[pos + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        pos += 2;
+        if (marker == 0xD9) return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (pos + 2 > size) return false;
+        const size_t length = (size_t)data[pos] << 8 | data[pos + 1];
+        if (length < 2 || length > size - pos) return false;
+        const unsigned char* seg = data + pos + 2;
+        const size_t segLength = length - 2;
+        pos += length;
+        if (marker == 0xC2) progressive = true;
+        if (marker == 0xC4) {
+            for (size_t i = 0; i < segLength;) {
+                if (segLength - i < 17) return false;
+                const int tc = seg[i] >> 4, th = seg[i] & 15;
+                if (tc > 1 || th > 3) return false;
+                size_t codes = 0;
+                for (int k = 1; k <= 16; ++k) codes += seg[i + k];
+                if (codes > 256 || segLength - i - 17 < codes) return false;
+                (tc ? ac : dc)[th] = true;
+                i += 17 + codes;
+            }
+        } else if (marker == 0xDA) {
+            if (segLength < 1) return false;
+            const size_t components = seg[0];
+            if (segLength < 1 + 2 * components + 3) return false;
+            const int spectralStart = seg[1 + 2 * components];
+            const int approxHigh = seg[3 + 2 * components] >> 4;
+            // A progressive scan decodes DC codes only in its first DC pass
+            // and AC codes only in AC passes; other scans decode both.
+            const bool needDc = !progressive || (spectralStart == 0 && approxHigh == 0);
+            const bool needAc = !progressive || spectralStart > 0;
+            for (size_t c = 0; c < components; ++c) {
+                const int td = seg[2 + 2 * c] >> 4, ta = seg[2 + 2 * c] & 15;
+                if (needDc && (td > 3 || !dc[td])) return false;
+                if (needAc && (ta > 3 || !ac[ta])) return false;
+            }
+            // The entropy-coded data runs to the next marker other than a
+            // stuffed zero or a restart.
+            while (pos + 1 < size && !(data[pos] == 0xFF && data[pos + 1] != 0x00 &&
+                                       !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7)))
+                ++pos;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error) {
@@ -75,6 +136,10 @@ bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, st
     if (png ? !PngIsComplete(data, size) : !JpegIsComplete(data, size)) {
         error =
             png ? "truncated or corrupt PNG (no IEND chunk)" : "truncated or corrupt JPEG (no end of image)";
+        return false;
+    }
+    if (jpeg && !JpegTablesAreSound(data, size)) {
+        error = "corrupt JPEG (bad or missing Huffman table)";
         return false;
     }
     int w = 0, h = 0, channels = 0;
