@@ -139,7 +139,6 @@ TEST(Soak, RandomKeysForManyCyclesEndCleanAndFlat) {
     Screen last = Screen::Title;
     bool enterPending = false;
     int enters = 0, changes = 0, cycles = 0, badChanges = 0;
-    bool ending = false;
     std::vector<Sample> samples;
     win32test::TakeAssertions();
 
@@ -177,11 +176,9 @@ TEST(Soak, RandomKeysForManyCyclesEndCleanAndFlat) {
         }
         enterPending = false;
 
-        if (ending) return false;
         if (step >= minSteps && cycles >= minCycles && now == Screen::Title) {
             // One quiet step to end on: nothing pressed.
             keys.ReleaseAll();
-            ending = true;
             return false;
         }
         enterPending = keys.Step();
