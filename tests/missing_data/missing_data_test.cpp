@@ -1,8 +1,9 @@
 // The whole program started from a folder that lacks some or all of its data:
 // no data/, no bank folder, or damaged copies of some files. It must still
 // open, run every screen and end normally, reporting each file it fails to
-// load with the loader's own message once per load, and staying quiet on
-// the frames in between.
+// load with the loader's own message once per load. Loads happen when a
+// screen starts, and on every particle the title and the result spawn (the
+// particle texture goes to the cache each time); other frames are quiet.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -110,7 +111,7 @@ RunLog RunThroughScreens() {
     return log;
 }
 
-// Files the game loads, and how many loads of each one game screen makes.
+// Every file the game loads.
 const char* const TEXTURES[] = {
     "data/TEXTURE/BG/WtoBline.png", "data/TEXTURE/BG/WtoB.png", "data/TEXTURE/whiteCircle.png",
     "data/TEXTURE/sky000.jpg",      "data/TEXTURE/kusa.jpg",
@@ -121,7 +122,8 @@ const char* const MODELS[] = {
     "data/MODEL/siro/04_Rude.x", "data/MODEL/siro/05_Rte.x",   "data/MODEL/siro/06_Lmomo.x",
     "data/MODEL/siro/07_Lasi.x", "data/MODEL/siro/08_Rmomo.x", "data/MODEL/siro/09_Rasi.x",
 };
-// The car's body and four tyres, and the figure's ten parts.
+// Model loads of one start of the game screen: the car's body and four
+// tyres, and the figure's ten parts.
 constexpr int MODEL_LOADS_PER_GAME = 1 + 4 + 10;
 
 class MissingDataTest : public ::testing::Test {
