@@ -4,23 +4,17 @@
 #include <cstdlib>
 #include <list>
 
-#include "framework/manager.h"
-#include "framework/modelmanager.h"
-#include "framework/texmanager.h"
 #include "game/car.h"
+#include "game/fieldmodel.h"
 #include "game/player.h"
-#include "platform/win32/win_api.h"
 #include "scene/scene.h"
-#include "scene/scenefield.h"
 
 namespace {
 
 const int ENEMY_PRIORITY = 4;
 const int ENEMY_TYPE = 2;
 const int BODY_TYPE = 1;
-const int FIELD_TYPE = 8;
 const float FRICTION = 0.8f;
-const float GRAVITY = 0.1f;
 const float PUSH = 5.0f;
 const float HOP = 1.0f;
 const float TURN = 0.06283185f;    // π/50
@@ -36,30 +30,7 @@ CEnemy::~CEnemy() {}
 
 CEnemy* CEnemy::Create(const D3DXVECTOR3& pos, const D3DXVECTOR3& rot, const D3DXVECTOR3& scale,
                        const std::string& file) {
-    CEnemy* enemy = new CEnemy;
-    enemy->Init();
-    enemy->SetPos(pos);
-    enemy->SetRot(rot);
-    enemy->SetScale(scale);
-    enemy->SetFileName(file);
-
-    CModelManager* models = CManager::GetModelManager();
-    CTexManager* textures = CManager::GetTexManager();
-    if (!models) return enemy;
-    models->Load(file);
-
-    // A model that is not cached has no materials (count -1) and nothing to do.
-    D3DXMATERIAL* materials = models->GetMaterials(file);
-    const int count = models->GetNumMaterials(file);
-    for (int i = 0; materials && i < count; ++i) {
-        LPSTR name = materials[i].pTextureFilename;
-        if (name && lstrlenA(name) >= 1) {
-            if (textures) textures->Load(name);
-        } else {
-            materials[i].pTextureFilename = nullptr;
-        }
-    }
-    return enemy;
+    return fieldmodel::Create<CEnemy>(pos, rot, scale, file);
 }
 
 void CEnemy::Init() {
@@ -93,28 +64,17 @@ void CEnemy::Update() {
 
     m_move.x *= m_friction;
     m_move.z *= m_friction;
-    m_move.y -= GRAVITY;
-    AddPos(m_move);
+    fieldmodel::Fall(*this, m_move);
 
     for (int priority = 0; priority < MAX_SCENE_PRIORITY; ++priority) {
         for (CScene* scene : *CScene::GetList(priority)) {
-            const int type = scene->GetType();
-            if (type == FIELD_TYPE) {
-                CSceneField* field = dynamic_cast<CSceneField*>(scene);
-                if (!field) continue;
-                const D3DXVECTOR3 pos = *GetPos();
-                const float height = field->GetHeight(pos, nullptr);
-                if (height > pos.y) {
-                    SetPos(D3DXVECTOR3(pos.x, height, pos.z));
-                    m_move.y = 0.0f;
-                }
-            } else if (type == BODY_TYPE) {
-                // Any car body wakes the test, but the distance is always to the player's car.
-                CCar* car = CCar::GetCar(CPlayer::GetName());
-                if (!car) continue;
-                const D3DXVECTOR3 diff = *GetPos() - *car->GetPos();
-                if (D3DXVec3LengthSq(&diff) <= NEAR_CAR_SQ) m_move.y += HOP;
-            }
+            fieldmodel::Land(*this, *scene, m_move);
+            if (scene->GetType() != BODY_TYPE) continue;
+            // Any car body wakes the test, but the distance is always to the player's car.
+            CCar* car = CCar::GetCar(CPlayer::GetName());
+            if (!car) continue;
+            const D3DXVECTOR3 diff = *GetPos() - *car->GetPos();
+            if (D3DXVec3LengthSq(&diff) <= NEAR_CAR_SQ) m_move.y += HOP;
         }
     }
 }

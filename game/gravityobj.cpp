@@ -1,20 +1,15 @@
 #include "game/gravityobj.h"
 
 #include <list>
+#include <optional>
 
-#include "framework/manager.h"
-#include "framework/modelmanager.h"
-#include "framework/texmanager.h"
-#include "platform/win32/win_api.h"
+#include "game/fieldmodel.h"
 #include "scene/scene.h"
-#include "scene/scenefield.h"
 
 namespace {
 
 const int GRAVITY_OBJ_PRIORITY = 4;
 const int GRAVITY_OBJ_TYPE = 3;
-const int FIELD_TYPE = 8;
-const float GRAVITY = 0.1f;
 
 }  // namespace
 
@@ -27,30 +22,7 @@ CGravityObj::~CGravityObj() {}
 
 CGravityObj* CGravityObj::Create(const D3DXVECTOR3& pos, const D3DXVECTOR3& rot, const D3DXVECTOR3& scale,
                                  const std::string& file) {
-    CGravityObj* obj = new CGravityObj;
-    obj->Init();
-    obj->SetPos(pos);
-    obj->SetRot(rot);
-    obj->SetScale(scale);
-    obj->SetFileName(file);
-
-    CModelManager* models = CManager::GetModelManager();
-    CTexManager* textures = CManager::GetTexManager();
-    if (!models) return obj;
-    models->Load(file);
-
-    // A model that is not cached has no materials (count -1) and nothing to do.
-    D3DXMATERIAL* materials = models->GetMaterials(file);
-    const int count = models->GetNumMaterials(file);
-    for (int i = 0; materials && i < count; ++i) {
-        LPSTR name = materials[i].pTextureFilename;
-        if (name && lstrlenA(name) >= 1) {
-            if (textures) textures->Load(name);
-        } else {
-            materials[i].pTextureFilename = nullptr;
-        }
-    }
-    return obj;
+    return fieldmodel::Create<CGravityObj>(pos, rot, scale, file);
 }
 
 void CGravityObj::Init() {
@@ -69,23 +41,15 @@ void CGravityObj::Update() {
     if (m_restHeight != GetPos()->y) m_fall = true;
     if (!m_fall) return;
 
-    m_move.y -= GRAVITY;
-    AddPos(m_move);
+    fieldmodel::Fall(*this, m_move);
 
     for (int priority = 0; priority < MAX_SCENE_PRIORITY; ++priority) {
         for (CScene* scene : *CScene::GetList(priority)) {
-            if (scene->GetType() != FIELD_TYPE) continue;
-            CSceneField* field = dynamic_cast<CSceneField*>(scene);
-            if (!field) continue;
-            const D3DXVECTOR3 pos = *GetPos();
-            const float height = field->GetHeight(pos, nullptr);
-            if (height > pos.y) {
-                SetPos(D3DXVECTOR3(pos.x, height, pos.z));
-                m_move.y = 0.0f;
-                m_fall = false;
-                m_restHeight = height;
-                break;  // a landing ends the scan of its own list only
-            }
+            const std::optional<float> height = fieldmodel::Land(*this, *scene, m_move);
+            if (!height) continue;
+            m_fall = false;
+            m_restHeight = *height;
+            break;  // a landing ends the scan of its own list only
         }
     }
 }
