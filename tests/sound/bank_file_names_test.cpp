@@ -1,6 +1,7 @@
 // Banks and the audio they name, opened through the file layer as Windows
 // opens them: folders and files in another letter case, '\' in the names a
-// bank writes; a FIFO in their place refused without waiting.
+// bank writes; a FIFO in their place refused without waiting; and each
+// distinct audio file a bank names opened once when the bank loads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -112,6 +113,26 @@ TEST_F(BankFiles, AFifoInPlaceOfABankOrItsAudioIsRefusedWithoutWaiting) {
     EXPECT_TRUE(soundtest::Voices().empty());
     EXPECT_NE(soundtest::LastError().find("cannot play 'Pipe.wav'"), std::string::npos)
         << soundtest::LastError();
+}
+
+TEST_F(BankFiles, EachAudioFileABankNamesIsOpenedOnceAsItLoads) {
+    std::string bank = "drivegame-soundbank 1\n";
+    for (int event = 1; event <= 3; ++event) {
+        bank += "event " + std::to_string(event) + "\n";
+        for (int play = 0; play < 4; ++play) bank += "  play a.wav\n";
+        bank += "  play b.wav\n  play missing.wav\nend\n";
+    }
+    m_dir.Write("WWISEPRJ/generatedSoundBanks/windows/main.bnk", bank);
+    WriteSine(OnDisk("a.wav"), 1, 22050, 0.1, 440.0);
+    WriteSine(OnDisk("b.wav"), 1, 22050, 0.1, 660.0);
+    Start();
+    AkBankID id;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(AK::SoundEngine::LoadBank("main.bnk", AK_DEFAULT_POOL_ID, id), AK_Success);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "sound: LoadBank(\"main.bnk\"): event 1: 'missing.wav': file not found\n");
+    EXPECT_EQ(m_io.opened,
+              (std::map<std::string, int>{{"main.bnk", 1}, {"a.wav", 1}, {"b.wav", 1}, {"missing.wav", 1}}));
 }
 
 }  // namespace
