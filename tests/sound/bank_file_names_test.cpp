@@ -97,11 +97,12 @@ TEST_F(BankFiles, AFifoInPlaceOfABankOrItsAudioIsRefusedWithoutWaiting) {
     AkBankID id;
     AKRESULT loaded = AK_Success;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(filefixture::ReturnsWithoutAWriter(
-        OnDisk("pipe.bnk"), [&] { loaded = AK::SoundEngine::LoadBank("PIPE.bnk", AK_DEFAULT_POOL_ID, id); }));
-    EXPECT_EQ(loaded, AK_Fail);
+    const bool returned = filefixture::ReturnsWithoutAWriter(
+        OnDisk("pipe.bnk"), [&] { loaded = AK::SoundEngine::LoadBank("PIPE.bnk", AK_DEFAULT_POOL_ID, id); });
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Windows/PIPE.bnk': not a regular file"),
               std::string::npos);
+    ASSERT_TRUE(returned) << "waited for a writer";
+    EXPECT_EQ(loaded, AK_Fail);
 
     AkPlayingID playing = AK_INVALID_PLAYING_ID;
     ASSERT_TRUE(filefixture::ReturnsWithoutAWriter(OnDisk("pipe.wav"), [&] {
@@ -128,7 +129,7 @@ TEST_F(BankFiles, EachAudioFileABankNamesIsOpenedOnceAsItLoads) {
     Start();
     AkBankID id;
     testing::internal::CaptureStderr();
-    ASSERT_EQ(AK::SoundEngine::LoadBank("main.bnk", AK_DEFAULT_POOL_ID, id), AK_Success);
+    EXPECT_EQ(AK::SoundEngine::LoadBank("main.bnk", AK_DEFAULT_POOL_ID, id), AK_Success);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "sound: LoadBank(\"main.bnk\"): event 1: 'missing.wav': file not found\n");
     EXPECT_EQ(m_io.opened,

@@ -98,11 +98,12 @@ TEST_F(FileNames, TheRuntimesFopenReadsWindowsNames) {
     std::FILE* pipe = reinterpret_cast<std::FILE*>(1);
     int error = 0;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(filefixture::ReturnsWithoutAWriter(m_dir.Path() + "/Pipe.txt", [&] {
+    const bool returned = filefixture::ReturnsWithoutAWriter(m_dir.Path() + "/Pipe.txt", [&] {
         pipe = win32files::CrtOpen("pipe.TXT", "rb");
         error = errno;
-    }));
+    });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: pipe.TXT: not a regular file\n");
+    EXPECT_TRUE(returned) << "waited for a writer";
     EXPECT_EQ(pipe, nullptr);
     EXPECT_EQ(error, EACCES);
     errno = 0;
