@@ -34,31 +34,12 @@ protected:
     // The engine as the game brings it up, over the game's bank folder below the scratch folder;
     // the folder on disk is spelt in other letter cases.
     void Start() {
-        AkMemSettings mem;
-        ASSERT_EQ(AK::MemoryMgr::Init(&mem), AK_Success);
-        AkStreamMgrSettings stm;
-        AK::StreamMgr::GetDefaultSettings(stm);
-        ASSERT_NE(AK::StreamMgr::Create(stm), nullptr);
-        AkDeviceSettings device;
-        AK::StreamMgr::GetDefaultDeviceSettings(device);
-        ASSERT_EQ(m_io.Init(device, false), AK_Success);
-        AkInitSettings init;
-        AkPlatformInitSettings platform;
-        AK::SoundEngine::GetDefaultInitSettings(init);
-        AK::SoundEngine::GetDefaultPlatformInitSettings(platform);
-        ASSERT_EQ(AK::SoundEngine::Init(&init, &platform), AK_Success);
-        const std::string folder = BankDir(m_dir.Path());
-        const std::wstring base(folder.begin(), folder.end());
-        ASSERT_EQ(m_io.SetBasePath(base.c_str()), AK_Success);
+        StartEngine(m_io, BankDir(m_dir.Path()));
+        if (HasFatalFailure()) return;
         ASSERT_EQ(AK::StreamMgr::SetCurrentLanguage(L"English(US)"), AK_Success);
         ASSERT_EQ(AK::SoundEngine::RegisterGameObj(kObject, "object"), AK_Success);
     }
-    void TearDown() override {
-        AK::SoundEngine::Term();
-        m_io.Term();
-        if (AK::IAkStreamMgr::Get()) AK::IAkStreamMgr::Get()->Destroy();
-        AK::MemoryMgr::Term();
-    }
+    void TearDown() override { StopEngine(m_io); }
     std::string OnDisk(const std::string& relative) const {
         return m_dir.Path() + "/WWISEPRJ/generatedSoundBanks/windows/" + relative;
     }
