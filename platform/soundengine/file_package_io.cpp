@@ -90,8 +90,8 @@ AKRESULT CAkDefaultIOHookBlocking::Open(const AkOSChar* in_pszFileName, AkOpenMo
             }
             continue;
         }
-        struct stat info;
-        fstat(fileno(file), &info);
+        struct stat info = {};
+        fstat(fileno(file), &info);  // cannot fail on a stream that just opened
         io_fileDesc = AkFileDesc();
         io_fileDesc.iFileSize = (AkInt64)info.st_size;
         io_fileDesc.hFile = file;
