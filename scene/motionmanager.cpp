@@ -6,6 +6,8 @@
 
 #include "platform/win32/win_assert.h"
 #include "scene/scenemodel.h"
+// Last: the CRT's fopen opens script names as Windows does.
+#include "platform/win32/win_crt.h"
 
 std::unordered_map<std::string, CMotionManager*> CMotionManager::s_mapMotion;
 char* CMotionManager::s_script = nullptr;

@@ -1,10 +1,12 @@
 #include "platform/d3dx9/d3dx9_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/win32/file_names.h"
 
 namespace d3dx9 {
 
@@ -14,27 +16,29 @@ bool ReadWholeFile(const char* path, size_t maxBytes, std::vector<unsigned char>
         error = "no file name";
         return false;
     }
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
+    const int fd = win32files::OpenDataFile(path, error);
+    if (fd < 0) return false;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        error = "not a regular file";
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        error = "read error";
         return false;
     }
     if ((unsigned long long)st.st_size > maxBytes) {
-        std::fclose(f);
+        close(fd);
         error = "file too large (" + std::to_string((long long)st.st_size) + " bytes)";
         return false;
     }
     data.resize((size_t)st.st_size);
-    size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || got != data.size()) {
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += (size_t)n;
+    }
+    close(fd);
+    if (got != data.size()) {
         error = "read error";
         data.clear();
         return false;

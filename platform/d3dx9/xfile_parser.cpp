@@ -12,6 +12,9 @@ namespace {
 
 // Frames nest by recursion; this keeps a hostile file from exhausting the stack.
 constexpr int kMaxFrameDepth = 64;
+// Every material is a subset drawn on its own; real models have a few hundred at most. This bounds
+// what a file of countless tiny meshes can cost.
+constexpr size_t kMaxMaterials = 65536;
 
 enum class Tok { End, Word, String, LBrace, RBrace, Separator, Guid, Bracket, Error };
 
@@ -385,6 +388,12 @@ private:
                 ok = SkipBody();
             if (!ok) return false;
         }
+        // A mesh without faces draws nothing: it keeps no place and makes no material, so a file of
+        // countless empty meshes costs no more than its text.
+        if (mesh.FaceCount() == 0) return true;
+        materialCount_ += mesh.materials.empty() ? 1 : mesh.materials.size();
+        if (materialCount_ > kMaxMaterials)
+            return Fail("the meshes have more than " + std::to_string(kMaxMaterials) + " materials");
         scene_.meshes.push_back(std::move(mesh));
         return true;
     }
@@ -453,6 +462,9 @@ private:
     bool ParseMaterialList(Mesh& mesh) {
         uint32_t numMaterials = 0, numIndices = 0;
         if (!ReadUInt(numMaterials, "material count")) return false;
+        if (numMaterials > kMaxMaterials)
+            return Fail("material count " + std::to_string(numMaterials) + " is more than " +
+                        std::to_string(kMaxMaterials));
         if (!ReadCount(numIndices, "face material count", 1)) return false;
         if (numIndices > mesh.FaceCount())
             return Fail("MeshMaterialList has " + std::to_string(numIndices) + " face indices for " +
@@ -538,6 +550,7 @@ private:
     Scene& scene_;
     std::string& error_;
     std::unordered_map<std::string, Material> namedMaterials_;
+    size_t materialCount_ = 0;  // of the meshes kept so far
     D3DXMATRIX frameMatrix_ = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 };
 

@@ -1,8 +1,9 @@
 // Reader for text DirectX .x files, kept free of any device so it can be
 // tested and fuzzed on bytes alone. Parse turns the file into meshes as
 // written (polygons, normals, texture coordinates, materials, the frame
-// transform each mesh sits under); Triangulate merges them into one indexed
-// triangle list with its faces grouped by material.
+// transform each mesh sits under), leaving out meshes without faces;
+// Triangulate merges them into one indexed triangle list with its faces
+// grouped by material.
 #pragma once
 
 #include <cstddef>

@@ -159,16 +159,16 @@ bool ParseVolume(std::string_view s, float& db, std::string& error) {
     return true;
 }
 
-// A path below the bank folder: relative, forward slashes, no "..".
+// A path below the bank folder: relative, no "..". Folders are separated by
+// '/' or, as Windows names are written, by '\'.
 bool IsBankRelativePath(std::string_view s, std::string& error) {
-    if (s.empty() || s[0] == '/' || s.find('\\') != std::string_view::npos ||
-        s.find(':') != std::string_view::npos) {
-        error = "audio file " + Quote(s) + " must be a relative path with '/' separators";
+    if (s.empty() || s[0] == '/' || s[0] == '\\' || s.find(':') != std::string_view::npos) {
+        error = "audio file " + Quote(s) + " must be a relative path";
         return false;
     }
     size_t start = 0;
     while (start <= s.size()) {
-        size_t slash = s.find('/', start);
+        size_t slash = s.find_first_of("/\\", start);
         std::string_view part = s.substr(start, slash == std::string_view::npos ? s.npos : slash - start);
         if (part.empty() || part == "..") {
             error = "audio file " + Quote(s) + " must stay inside the bank folder";

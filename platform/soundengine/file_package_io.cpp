@@ -6,7 +6,9 @@
 #include <cwchar>
 
 #include "platform/soundengine/engine_internal.h"
+#include "platform/win32/file_names.h"
 
+using soundengine::Report;
 using soundengine::ToUtf8;
 using soundengine::Trace;
 
@@ -27,8 +29,11 @@ bool CAkFileLocationBase::GetCandidatePaths(const AkOSChar* in_pszFileName, std:
                                             int& out_count) const {
     out_count = 0;
     if (!in_pszFileName || !*in_pszFileName) return false;
+    // Names may be written the Windows way; the file lookup reads '\' as a separator.
     std::string name = ToUtf8(in_pszFileName);
-    if (name[0] == '/' || name.find('\\') != std::string::npos || name == ".." || name.rfind("../", 0) == 0 ||
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (name[0] == '/' || name == ".." || name.rfind("../", 0) == 0 ||
         name.find("/../") != std::string::npos ||
         (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
         return false;
@@ -72,24 +77,28 @@ AKRESULT CAkDefaultIOHookBlocking::Open(const AkOSChar* in_pszFileName, AkOpenMo
     std::string paths[2];
     int count = 0;
     if (!GetCandidatePaths(in_pszFileName, paths, count)) return AK_InvalidParameter;
+    bool refused = false;
     for (int i = 0; i < count; ++i) {
-        FILE* file = std::fopen(paths[i].c_str(), "rb");
-        if (!file) continue;
-        // Directories open for reading on Linux; only regular files count.
-        struct stat info;
-        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-            std::fclose(file);
+        std::string reason;
+        FILE* file = win32files::OpenDataStream(paths[i].c_str(), reason);
+        if (!file) {
+            // A file that cannot open is looked for in the next place; one that is there but
+            // cannot be read as a file (a FIFO, a folder) is said, and refused if nothing else opens.
+            if (reason == win32files::kNotRegularFile) {
+                Report("'%s': %s", paths[i].c_str(), reason.c_str());
+                refused = true;
+            }
             continue;
         }
-        long size = (long)info.st_size;
-        std::rewind(file);
+        struct stat info = {};
+        fstat(fileno(file), &info);  // cannot fail on a stream that just opened
         io_fileDesc = AkFileDesc();
-        io_fileDesc.iFileSize = size;
+        io_fileDesc.iFileSize = (AkInt64)info.st_size;
         io_fileDesc.hFile = file;
         io_fileDesc.deviceID = m_deviceID;
         return AK_Success;
     }
-    return AK_FileNotFound;
+    return refused ? AK_Fail : AK_FileNotFound;
 }
 
 AKRESULT CAkDefaultIOHookBlocking::Read(AkFileDesc& in_fileDesc, const AkIoHeuristics& in_heuristics,

@@ -354,10 +354,12 @@ AKRESULT LoadBank(const char* in_pszString, AkMemPoolId in_memPoolId, AkBankID& 
             ++it;
         }
     }
-    // Media are streamed when played; say now which are missing.
+    // Media are streamed when played; say now which are missing. Each file is
+    // opened once, however many actions play it.
+    mem::Map<mem::String, bool> checked;
     for (const BankEvent& event : loaded.bank.events) {
         for (const BankAction& action : event.actions) {
-            if (action.kind != BankAction::Play) continue;
+            if (action.kind != BankAction::Play || !checked.emplace(action.file, true).second) continue;
             Decoder* d = Decoder::Open(action.file.c_str(), reason);
             if (!d)
                 Report("LoadBank(\"%s\"): event %u: '%s': %s", name, (unsigned)event.id, action.file.c_str(),

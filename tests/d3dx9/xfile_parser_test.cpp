@@ -242,6 +242,52 @@ TEST(XFileParser, AcceptsVersion0302AndRejectsBinaryAndCompressed) {
     }
 }
 
+TEST(XFileParser, MeshesWithoutFacesKeepNothingAndMakeNoMaterial) {
+    const std::string material = "Material { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; }";
+    const std::string text =
+        std::string(kHeader) + "Mesh Empty { 0;; 0;; }\n" +
+        "Frame F { Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 0;; MeshMaterialList { 2; 0;; " + material + material +
+        " } } }\n" +
+        "Mesh Tri { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; "
+        "Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; } } }\n" +
+        "Mesh { 0;; 0;; }\n";
+    xfile::Scene scene;
+    std::string error;
+    ASSERT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
+    ASSERT_EQ(scene.meshes.size(), 1u);
+    EXPECT_EQ(scene.meshes[0].name, "Tri");
+    xfile::TriangleMesh tm;
+    ASSERT_TRUE(xfile::Triangulate(scene, tm, error)) << error;
+    ASSERT_EQ(tm.materials.size(), 1u);
+    EXPECT_EQ(tm.materials[0].faceColor[0], 1.0f);
+    EXPECT_EQ(tm.attributes, std::vector<uint32_t>{0});
+}
+
+// Each material is a subset of its own: a file may make at most 65536 of them.
+TEST(XFileParser, MaterialCountIsBounded) {
+    const std::string tri = "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; }\n";
+    const auto meshes = [&](int n) {
+        std::string text = kHeader;
+        for (int i = 0; i < n; ++i) text += tri;
+        return text;
+    };
+    const auto list = [](int n) {
+        return std::string(kHeader) + "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { " +
+               std::to_string(n) + "; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }";
+    };
+    xfile::Scene scene;
+    std::string error;
+    std::string text = meshes(65536);
+    EXPECT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
+    text = meshes(65537);
+    EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
+    EXPECT_EQ(error.rfind("the meshes have more than 65536 materials", 0), 0u) << error;
+    EXPECT_TRUE(scene.meshes.empty());
+    text = list(65537);
+    EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
+    EXPECT_EQ(error.rfind("material count 65537 is more than 65536", 0), 0u) << error;
+}
+
 struct Malformed {
     const char* name;
     std::string text;

@@ -81,6 +81,14 @@ TEST(BankFormat, ReadsEventsActionsAndOptions) {
     EXPECT_TRUE(bank.events[2].actions.empty());
 }
 
+TEST(BankFormat, AudioPathsMayBeWrittenTheWindowsWay) {
+    Bank bank;
+    std::string error;
+    ASSERT_TRUE(Parse("drivegame-soundbank 1\nevent 5\nplay Music\\Title.OGG\nend\n", bank, error)) << error;
+    // Kept as written: the file layer reads the name as Windows does.
+    EXPECT_EQ(std::string(bank.events[0].actions[0].file.c_str()), "Music\\Title.OGG");
+}
+
 TEST(BankFormat, AliasNameNeedNotHashToTheIdentifier) {
     Bank bank;
     std::string error;
@@ -136,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 3: audio file '/etc/passwd' must be"},
         BadBank{"play_climbs", H + "event 5\nplay a/../../x.wav\nend\n",
                 "line 3: audio file 'a/../../x.wav' must stay"},
-        BadBank{"play_backslash", H + "event 5\nplay a\\b.wav\nend\n", "line 3: audio file"},
+        BadBank{"play_backslash_absolute", H + "event 5\nplay \\x.wav\nend\n",
+                "line 3: audio file '\\x.wav' must be"},
+        BadBank{"play_backslash_climbs", H + "event 5\nplay a\\..\\..\\x.wav\nend\n",
+                "line 3: audio file 'a\\..\\..\\x.wav' must stay"},
         BadBank{"play_double_loop", H + "event 5\nplay a.wav loop loop\nend\n", "line 3: unexpected 'loop'"},
         BadBank{"volume_missing", H + "event 5\nplay a.wav volume\nend\n", "line 3: 'volume' needs a value"},
         BadBank{"volume_text", H + "event 5\nplay a.wav volume loud\nend\n", "line 3: bad volume 'loud'"},

@@ -24,22 +24,8 @@ protected:
 
     void Start(soundtest::Output output = soundtest::Output::Null) {
         soundtest::SetOutput(output);
-        AkMemSettings mem;
-        ASSERT_EQ(AK::MemoryMgr::Init(&mem), AK_Success);
-        AkStreamMgrSettings stm;
-        AK::StreamMgr::GetDefaultSettings(stm);
-        ASSERT_NE(AK::StreamMgr::Create(stm), nullptr);
-        AkDeviceSettings device;
-        AK::StreamMgr::GetDefaultDeviceSettings(device);
-        ASSERT_EQ(m_io.Init(device, false), AK_Success);
-        AkInitSettings init;
-        AkPlatformInitSettings platform;
-        AK::SoundEngine::GetDefaultInitSettings(init);
-        AK::SoundEngine::GetDefaultPlatformInitSettings(platform);
-        ASSERT_EQ(AK::SoundEngine::Init(&init, &platform), AK_Success);
-        const std::string folder = BankDir(m_dir.Path());
-        std::wstring base(folder.begin(), folder.end());
-        ASSERT_EQ(m_io.SetBasePath(base.c_str()), AK_Success);
+        StartEngine(m_io, BankDir(m_dir.Path()));
+        if (HasFatalFailure()) return;
         AkBankID id;
         ASSERT_EQ(AK::SoundEngine::LoadBank("Init.bnk", AK_DEFAULT_POOL_ID, id), AK_Success);
         ASSERT_EQ(AK::SoundEngine::LoadBank("main.bnk", AK_DEFAULT_POOL_ID, id), AK_Success);
@@ -48,12 +34,7 @@ protected:
         ASSERT_EQ(AK::SoundEngine::RegisterGameObj(kEmitter, "emitter"), AK_Success);
     }
 
-    void TearDown() override {
-        AK::SoundEngine::Term();
-        m_io.Term();
-        if (AK::IAkStreamMgr::Get()) AK::IAkStreamMgr::Get()->Destroy();
-        AK::MemoryMgr::Term();
-    }
+    void TearDown() override { StopEngine(m_io); }
 
     static void Place(AkGameObjectID id, AkVector position, AkVector front = {0, 0, 1},
                       AkVector top = {0, 1, 0}) {
@@ -150,7 +131,7 @@ TEST_F(Engine, BadBanksFailWithAReasonAndTheEngineGoesOn) {
         {"missing.bnk", AK_FileNotFound, "LoadBank(\"missing.bnk\"): file not found"},
         {"broken.bnk", AK_InvalidFile, "LoadBank(\"broken.bnk\"): line 3: unknown keyword 'plya'"},
         {"empty.bnk", AK_InvalidFile, "LoadBank(\"empty.bnk\"): the file is empty"},
-        {"dir.bnk", AK_FileNotFound, "LoadBank(\"dir.bnk\"): file not found"},
+        {"dir.bnk", AK_Fail, "LoadBank(\"dir.bnk\"): the file layer refused"},  // a folder is no file
         {"../outside.bnk", AK_Fail, "LoadBank(\"../outside.bnk\"): the file layer refused"},
         {"main.bnk", AK_BankAlreadyLoaded, "LoadBank(\"main.bnk\"): already loaded"},
     };

@@ -1,5 +1,6 @@
 #include "sound_fixtures.h"
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "platform/soundengine/sound_engine_api.h"
 
 namespace soundfixture {
 
@@ -76,6 +79,31 @@ FakeClock::FakeClock() {
 }
 
 FakeClock::~FakeClock() { soundtest::SetClock(nullptr); }
+
+void StartEngine(CAkFilePackageLowLevelIOBlocking& io, const std::string& folder) {
+    AkMemSettings mem;
+    ASSERT_EQ(AK::MemoryMgr::Init(&mem), AK_Success);
+    AkStreamMgrSettings stm;
+    AK::StreamMgr::GetDefaultSettings(stm);
+    ASSERT_NE(AK::StreamMgr::Create(stm), nullptr);
+    AkDeviceSettings device;
+    AK::StreamMgr::GetDefaultDeviceSettings(device);
+    ASSERT_EQ(io.Init(device, false), AK_Success);
+    AkInitSettings init;
+    AkPlatformInitSettings platform;
+    AK::SoundEngine::GetDefaultInitSettings(init);
+    AK::SoundEngine::GetDefaultPlatformInitSettings(platform);
+    ASSERT_EQ(AK::SoundEngine::Init(&init, &platform), AK_Success);
+    const std::wstring base(folder.begin(), folder.end());
+    ASSERT_EQ(io.SetBasePath(base.c_str()), AK_Success);
+}
+
+void StopEngine(CAkFilePackageLowLevelIOBlocking& io) {
+    AK::SoundEngine::Term();
+    io.Term();
+    if (AK::IAkStreamMgr::Get()) AK::IAkStreamMgr::Get()->Destroy();
+    AK::MemoryMgr::Term();
+}
 
 EngineTestState::EngineTestState() {
     soundtest::Reset();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/soundengine/file_package_io.h"
 #include "platform/soundengine/sound_engine_testing.h"
 
 namespace soundfixture {
@@ -63,6 +64,13 @@ public:
 private:
     uint64_t m_now = 1000000;
 };
+
+// Brings the engine up by hand, the way a program does: memory, streams, the
+// file layer `io` over the bank folder `folder`, the sound engine. Fails the
+// test at the first step that goes wrong.
+void StartEngine(CAkFilePackageLowLevelIOBlocking& io, const std::string& folder);
+// Takes down whatever StartEngine brought up.
+void StopEngine(CAkFilePackageLowLevelIOBlocking& io);
 
 // Puts the engine's test state back to defaults around each test.
 struct EngineTestState {
