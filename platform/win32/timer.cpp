@@ -93,6 +93,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     (void)handles;
     (void)waitAll;
     (void)wakeMask;  // every message this layer queues is input or posted
+    // Counted from the millisecond of the call, as a tick-driven wait counts,
+    // and read first: the caller's reading was taken in that millisecond.
+    const uint64_t startMs = MonotonicNs() / kNsPerMs;
     if (count != 0) return WAIT_FAILED;
     if (win32internal::MessageWaiting()) return WAIT_OBJECT_0;
 
@@ -102,8 +105,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         return win32internal::MessageWaiting() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
     }
 
-    // From the start of the current millisecond, as a tick-driven wait counts.
-    const uint64_t deadline = (MonotonicNs() / kNsPerMs + milliseconds) * kNsPerMs;
+    const uint64_t deadline = (startMs + milliseconds) * kNsPerMs;
     // Without a window no input can arrive but a signal's quit, which may
     // wait for the time-out.
     const bool events = win32internal::VideoAvailable();
