@@ -15,13 +15,16 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_stats.h"
+
 namespace {
+
+using benchstats::Median;
 
 constexpr int kObjects = 300;
 constexpr int kColumns = 5;  // each strip: 2 rows of 5 vertices, 8 triangles
@@ -285,12 +288,6 @@ double TimedBlock(Scene& scene) {
     const auto t0 = Clock::now();
     for (int i = 0; i < kBlockFrames; ++i) scene.Frame();
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kBlockFrames;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void BM_Ratio(benchmark::State& state) {

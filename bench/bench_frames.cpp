@@ -11,10 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "framework/manager.h"
 #include "framework/renderer.h"
 #include "game/car.h"
@@ -30,6 +30,8 @@
 #include "platform/win32/win_testing.h"
 
 namespace {
+
+using benchstats::Median;
 
 enum Screen { TITLE, GAME, RESULT };
 // Frames run before timing starts: the title's and the result's particle
@@ -153,12 +155,6 @@ private:
     bool m_recording = true;
     bool m_started = false;
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void BM_Frame(benchmark::State& state) {
     const Screen screen = static_cast<Screen>(state.range(0));

@@ -32,9 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
+
 extern char** environ;
 
 namespace {
+
+using benchstats::Median;
+using benchstats::Percentile;
 
 constexpr int kColdRuns = 12;
 constexpr double kWarmUpS = 2.0;  // the title's particle pools fill in about 1.5 s
@@ -152,19 +157,6 @@ private:
     int m_fd = -1;
     std::string m_partial;
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = static_cast<size_t>(p / 100.0 * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // Milliseconds from exec to the first present, or -1.
 double ToFirstPresent(const std::vector<std::string>& args) {
