@@ -1,8 +1,11 @@
 // The Direct3D 9 layer against the same frame drawn straight in OpenGL: a few
 // hundred small lit, textured, indexed triangle strips, each with its own
 // buffers and world matrix, the way the game's scene objects draw.
-// BM_Ratio times both in the same loop and reports the layer's cost per frame
-// as a multiple of plain OpenGL's ("d3d9_per_gl").
+// BM_Ratio times both in the same run, in alternating blocks of frames with
+// each side's context made current before its block (a switch of contexts
+// costs about as much as a frame here, so none happens while timing), and
+// reports the medians of the blocks and the layer's cost per frame as a
+// multiple of plain OpenGL's ("d3d9_per_gl").
 // The layer's header first: it defines APIENTRY, which gl.h then keeps.
 #include "platform/d3d9/d3d9_testing.h"
 
@@ -17,7 +20,11 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_stats.h"
+
 namespace {
+
+using benchstats::Median;
 
 constexpr int kObjects = 300;
 constexpr int kColumns = 5;  // each strip: 2 rows of 5 vertices, 8 triangles
@@ -204,8 +211,9 @@ struct GlScene {
         return true;
     }
 
+    void MakeCurrent() { SDL_GL_MakeCurrent(window, context); }
+
     void Frame() {
-        SDL_GL_MakeCurrent(window, context);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
@@ -261,10 +269,26 @@ void BM_PlainGlFrame(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
+    scene.MakeCurrent();
     for (auto _ : state) scene.Frame();
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_PlainGlFrame)->Unit(benchmark::kMicrosecond);
+
+constexpr int kBlocks = 7;
+constexpr int kBlockFrames = 40;
+
+// Mean wall time of one frame over a block, in ms. The untimed first frame
+// takes the context switch (the layer's device makes its context current on
+// its first call).
+template <typename Scene>
+double TimedBlock(Scene& scene) {
+    using Clock = std::chrono::steady_clock;
+    scene.Frame();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBlockFrames; ++i) scene.Frame();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kBlockFrames;
+}
 
 void BM_Ratio(benchmark::State& state) {
     if (!d3d9test::GlAvailable()) {
@@ -277,24 +301,20 @@ void BM_Ratio(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration d3dTime{}, glTime{};
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        d3d.Frame();
-        auto t1 = Clock::now();
-        gl.Frame();
-        auto t2 = Clock::now();
-        d3dTime += t1 - t0;
-        glTime += t2 - t1;
+        std::vector<double> d3dMs, glMs;
+        for (int b = 0; b < kBlocks; ++b) {
+            d3dMs.push_back(TimedBlock(d3d));
+            gl.MakeCurrent();
+            glMs.push_back(TimedBlock(gl));
+        }
+        state.SetIterationTime(Median(d3dMs) / 1e3);
+        state.counters["d3d9_ms"] = Median(d3dMs);
+        state.counters["gl_ms"] = Median(glMs);
+        state.counters["d3d9_per_gl"] = Median(d3dMs) / Median(glMs);
+        state.counters["blocks"] = kBlocks;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["d3d9_ms"] = std::chrono::duration<double, std::milli>(d3dTime).count() / n;
-    state.counters["gl_ms"] = std::chrono::duration<double, std::milli>(glTime).count() / n;
-    if (glTime.count() > 0)
-        state.counters["d3d9_per_gl"] =
-            static_cast<double>(d3dTime.count()) / static_cast<double>(glTime.count());
 }
-BENCHMARK(BM_Ratio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ratio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

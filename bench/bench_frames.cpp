@@ -1,19 +1,22 @@
 // One frame step of each screen (the manager's update and draw, as the frame
-// loop runs them), on the recording device and on OpenGL.
-// - On the recording device nothing is drawn, so the figure is the game
-//   code's own CPU time (with the layer's bookkeeping), taken from the
-//   thread's CPU clock; the call log is emptied between frames, untimed.
-// - On OpenGL it is the wall time of the whole frame up to the present,
-//   Mesa's rasteriser threads included.
-// Each reports "frame_ms" and "of_16ms_step", the share of the game's fixed
-// 16 ms step that the frame takes. Run from the repository root: the
-// screens load their textures and models from data/.
+// loop runs them), with what it is measured against in the same run:
+// - on OpenGL, the wall time of the whole frame up to its present (Mesa's
+//   rasteriser threads included), against an empty frame (a clear and a
+//   present) on the same device, timed in alternating blocks;
+// - on the recording device with its call log off, where nothing is drawn
+//   and nothing is formatted, the game code's own CPU time per frame (the
+//   thread's CPU clock), against the whole frame on OpenGL above.
+// Each figure is the median of the blocks' means. Run from the repository
+// root: the screens load their textures and models from data/.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <chrono>
+#include <vector>
 
+#include "bench/bench_stats.h"
 #include "framework/manager.h"
+#include "framework/renderer.h"
 #include "game/car.h"
 #include "game/modegame.h"
 #include "game/moderesult.h"
@@ -28,12 +31,15 @@
 
 namespace {
 
+using benchstats::Median;
+
 enum Screen { TITLE, GAME, RESULT };
-constexpr double STEP_MS = 16.0;
 // Frames run before timing starts: the title's and the result's particle
 // pools fill within their particles' life of 92 frames, and the car gets
 // going.
 constexpr int WARM_UP_FRAMES = 200;
+constexpr int BLOCKS = 9;
+constexpr int BLOCK_FRAMES = 30;
 const char CLASS_NAME[] = "BenchFrames";
 
 LRESULT CALLBACK BenchWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -60,6 +66,7 @@ public:
         win32test::SetHeadless(m_recording);
         d3d9::SetBackend(backend);
         d3d9rec::Reset();
+        d3d9rec::SetLogging(false);
         dinputtest::Reset();
         soundtest::SetOutput(soundtest::Output::Null);
 
@@ -100,18 +107,27 @@ public:
     void Frame() {
         m_manager.Update(m_hwnd);
         m_manager.Draw();
-        if (m_recording) d3d9rec::ClearCalls();
     }
 
-    // Time of one frame in ms: the thread's CPU time on the recording
-    // device, the wall time on OpenGL. The log is emptied outside it.
-    double TimedFrame() {
+    // Mean time of one frame over a block, in ms: the thread's CPU time on
+    // the recording device, the wall time on OpenGL.
+    double TimedFrames(int count) {
         const double t0 = m_recording ? ThreadCpuMs() : WallMs();
-        m_manager.Update(m_hwnd);
-        m_manager.Draw();
-        const double t1 = m_recording ? ThreadCpuMs() : WallMs();
-        if (m_recording) d3d9rec::ClearCalls();
-        return t1 - t0;
+        for (int i = 0; i < count; ++i) Frame();
+        return ((m_recording ? ThreadCpuMs() : WallMs()) - t0) / count;
+    }
+
+    // The same for frames that only clear and present, on the same device.
+    double TimedEmptyFrames(int count) {
+        LPDIRECT3DDEVICE9 device = CRenderer::GetDevice();
+        const double t0 = WallMs();
+        for (int i = 0; i < count; ++i) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_RGBA(0, 0, 0, 0), 1.0f, 0);
+            device->BeginScene();
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        return (WallMs() - t0) / count;
     }
 
     // Whether the screen's files all loaded (the benchmark is run from the
@@ -142,33 +158,49 @@ private:
 
 void BM_Frame(benchmark::State& state) {
     const Screen screen = static_cast<Screen>(state.range(0));
-    const bool gl = state.range(1) != 0;
-    if (gl && !d3d9test::GlAvailable()) {
+    if (!d3d9test::GlAvailable()) {
         state.SkipWithError("no display for an OpenGL device");
         return;
     }
-    ManagerRun run;
-    if (!run.Start(gl ? d3d9::Backend::GL : d3d9::Backend::Recording, screen)) {
-        state.SkipWithError("the manager did not start");
-        return;
-    }
-    double total = 0;
     for (auto _ : state) {
-        const double ms = run.TimedFrame();
-        total += ms;
-        state.SetIterationTime(ms / 1e3);
+        std::vector<double> code, frame, empty;
+        {
+            ManagerRun run;
+            if (!run.Start(d3d9::Backend::Recording, screen)) {
+                state.SkipWithError("the manager did not start on the recording device");
+                return;
+            }
+            for (int b = 0; b < BLOCKS; ++b) code.push_back(run.TimedFrames(BLOCK_FRAMES));
+        }
+        {
+            ManagerRun run;
+            if (!run.Start(d3d9::Backend::GL, screen)) {
+                state.SkipWithError("the manager did not start on OpenGL");
+                return;
+            }
+            for (int b = 0; b < BLOCKS; ++b) {
+                frame.push_back(run.TimedFrames(BLOCK_FRAMES));
+                empty.push_back(run.TimedEmptyFrames(BLOCK_FRAMES));
+            }
+            if (!ManagerRun::DataLoaded()) {
+                state.SkipWithError("files failed to load: run from the repository root");
+                return;
+            }
+        }
+        const double frameMs = Median(frame), emptyMs = Median(empty), codeMs = Median(code);
+        state.SetIterationTime(frameMs / 1e3);
+        state.counters["frame_ms"] = frameMs;
+        state.counters["empty_frame_ms"] = emptyMs;
+        state.counters["frame_per_empty"] = frameMs / emptyMs;
+        state.counters["code_cpu_ms"] = codeMs;
+        state.counters["code_per_frame"] = codeMs / frameMs;
     }
-    if (!ManagerRun::DataLoaded()) state.SkipWithError("files failed to load: run from the repository root");
-    const double perFrame = total / static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = perFrame;
-    state.counters["of_16ms_step"] = perFrame / STEP_MS;
 }
-
-void FrameArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"screen", "gl"});
-    for (int gl : {0, 1})
-        for (int screen : {TITLE, GAME, RESULT}) b->Args({screen, gl});
-}
-BENCHMARK(BM_Frame)->Apply(FrameArgs)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)
+    ->ArgName("screen")
+    ->DenseRange(TITLE, RESULT)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -97,6 +97,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
                 pManager->Draw();
 
                 dwFrameCount++;
+            } else {
+                // Nothing to do before the step or the rate is due: sleep
+                // until then or until a message comes, rather than burn a
+                // core asking again.
+                const DWORD dwUntilStep = FRAME_INTERVAL - (dwCurrentTime - dwExecLastTime);
+                const DWORD dwUntilRate = FPS_INTERVAL - (dwCurrentTime - dwFPSLastTime);
+                MsgWaitForMultipleObjects(0, NULL, FALSE,
+                                          dwUntilStep < dwUntilRate ? dwUntilStep : dwUntilRate, QS_ALLINPUT);
             }
         }
     }

@@ -2,8 +2,10 @@
 # Builds the benchmarks, runs them once from the repository root and prints
 # one Markdown table: every figure next to what it is measured against, in
 # the same run, and their ratio. Without a display the run uses Xvfb with
-# Mesa's software OpenGL, as the tests do.
+# Mesa's software OpenGL, as the tests do. The benchmarks are not part of
+# the test command.
 # Usage: scripts/bench.sh [file for the raw JSON results]
+# JOBS=n limits the build's parallel jobs (default: every CPU).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -18,18 +20,21 @@ export vblank_mode=0
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DDRIVEGAME_BENCH=ON -DDRIVEGAME_TESTS=OFF \
   -DDRIVEGAME_TOOLS=OFF >/dev/null
-cmake --build build/bench -j"$(nproc)" --target benchmarks >/dev/null
+# The game and the reference programs that the benchmarks start build with them.
+cmake --build build/bench -j"${JOBS:-$(nproc)}" --target benchmarks >/dev/null
 
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 run=(build/bench/benchmarks
-  "--benchmark_filter=^BM_(Frame|StartToFirstFrame|Ratio|XLoadRatio)"
+  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|ColdStart|TitleCpuShare)"
   --benchmark_out="$json" --benchmark_out_format=json)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}" >&2
 else
   "${run[@]}" >&2
 fi
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$json" <<'EOF'
+python3 - "$json" "$load_before" "$load_after" <<'EOF'
 import json, sys
 
 data = json.load(open(sys.argv[1]))
@@ -47,16 +52,23 @@ def ms(x):
 
 rows = []
 screens = ["title", "game", "result"]
-for gl, device in ((0, "recording device: CPU time of the game code and the call log"), (1, "OpenGL, whole frame to the present")):
-    for i, screen in enumerate(screens):
-        b = find(f"BM_Frame/screen:{i}/gl:{gl}/")
-        if b:
-            rows.append((f"One {screen} frame ({device})", ms(b["frame_ms"]), "the 16 ms frame step",
-                         b["of_16ms_step"]))
+for i, screen in enumerate(screens):
+    b = find(f"BM_Frame/screen:{i}/")
+    if b:
+        rows.append((f"One {screen} frame on OpenGL, whole frame to the present", ms(b["frame_ms"]),
+                     f"an empty frame (clear + present) on the same device: {ms(b['empty_frame_ms'])}",
+                     b["frame_per_empty"]))
+for i, screen in enumerate(screens):
+    b = find(f"BM_Frame/screen:{i}/")
+    if b:
+        rows.append((f"CPU time of the game code in one {screen} frame (recording device, its log off)",
+                     ms(b["code_cpu_ms"]), f"the whole {screen} frame on OpenGL: {ms(b['frame_ms'])}",
+                     b["code_per_frame"]))
 b = find("BM_Ratio")
 if b:
-    rows.append(("300 lit, textured strips through our Direct3D 9 layer", ms(b["d3d9_ms"]),
-                 f"the same in plain OpenGL: {ms(b['gl_ms'])}", b["d3d9_per_gl"]))
+    rows.append((f"300 lit, textured strips through our Direct3D 9 layer (median of {int(b['blocks'])} blocks)",
+                 ms(b["d3d9_ms"]), f"the same in plain OpenGL, in alternating blocks: {ms(b['gl_ms'])}",
+                 b["d3d9_per_gl"]))
 b = find("BM_XLoadRatio")
 if b:
     rows.append((f"Reading a 1.5 MB text .x file ({int(b['faces'])} triangles) with our loader",
@@ -64,19 +76,38 @@ if b:
                  b["ours_ms"] / b["assimp_ms"]))
 else:
     rows.append(("Reading a .x file: our loader against Assimp", "–", "Assimp not found at build time", None))
-b = find("BM_StartToFirstFrame")
+b = find("BM_ColdStart")
 if b:
-    rows.append(("Start of WinMain to the first presented frame", ms(b["program_ms"]),
-                 f"an SDL window, a GL context, a clear and a swap: {ms(b['bare_gl_ms'])}",
-                 b["program_over_bare_gl"]))
+    def spread(k):
+        return f"{b[k + '_ms']:.0f} ms ({b[k + '_min_ms']:.0f}–{b[k + '_max_ms']:.0f})"
+    rows.append((f"Start-up, exec to the first presented frame: median (range) of {int(b['runs'])} runs",
+                 spread("program"),
+                 f"an SDL window, a GL 2.1 context, a clear and a swap, run alternately: {spread('bare')}",
+                 b["program_over_bare"]))
+b = find("BM_TitleCpuShare")
+if b:
+    loop = "a loop that clears, draws one textured quad, swaps and sleeps to the next 16 ms"
+    rows.append(("Main thread's CPU on the title screen, over 10 s", f"{b['program_cpu_pct']:.1f} % of a core",
+                 f"{loop}: {b['loop_cpu_pct']:.1f} %", b["cpu_over_loop"]))
+    rows.append(("Presents per second on the title screen", f"{b['program_presents_per_s']:.1f}",
+                 f"that loop: {b['loop_presents_per_s']:.1f}",
+                 b["program_presents_per_s"] / b["loop_presents_per_s"]))
+    rows.append(("99th percentile of the intervals between presents", ms(b["program_p99_interval_ms"]),
+                 f"that loop: {ms(b['loop_p99_interval_ms'])}",
+                 b["program_p99_interval_ms"] / b["loop_p99_interval_ms"]))
+
+def ratio(r):
+    if r is None:
+        return "–"
+    return f"{r:.1f}" if r >= 10 else (f"{r:.3f}" if r >= 0.1 else f"{r:.2g}")
 
 print(f"Measured in one run of `scripts/bench.sh` on {ctx.get('num_cpus', '?')} CPUs "
-      f"at {ctx.get('mhz_per_cpu', '?')} MHz, {ctx.get('date', '')[:10]}; "
-      "ratio = figure ÷ what it is measured against (lower is better).")
+      f"at {ctx.get('mhz_per_cpu', '?')} MHz, {ctx.get('date', '')[:10]}, load average "
+      f"{sys.argv[2]} before and {sys.argv[3]} after; "
+      "ratio = figure ÷ what it is measured against.")
 print()
 print("| Figure | Measured | Against | Ratio |")
 print("|---|---|---|---|")
-for what, value, against, ratio in rows:
-    r = "–" if ratio is None else (f"{ratio:.3f}" if ratio < 10 else f"{ratio:.1f}")
-    print(f"| {what} | {value} | {against} | {r} |")
+for what, value, against, r in rows:
+    print(f"| {what} | {value} | {against} | {ratio(r)} |")
 EOF

@@ -65,7 +65,13 @@ std::vector<std::string> CallsNamed(const std::string& name);
 // make that call return D3DERR_INVALIDCALL.
 void FailNext(const std::string& name, int count = 1);
 
-// Clears the log and every pending failure.
+// The log is on by default. Off, the recording objects neither format nor
+// keep their lines (failures armed with FailNext still happen), so a
+// benchmark of the game code on a recording device measures the game code.
+void SetLogging(bool on);
+bool Logging();
+
+// Clears the log and every pending failure, and turns the log back on.
 void Reset();
 
 // ---- formatting, shared by the recording device and tests ----------------

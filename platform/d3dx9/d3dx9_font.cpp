@@ -144,6 +144,7 @@ public:
             return height;
         }
         if (d3d9rec::IsRecording(device_)) {
+            if (!d3d9rec::Logging()) return height;
             char tail[160];
             std::snprintf(tail, sizeof tail, ",%d,%d,%d,%d,%d,%u,0x%08X)", (int)count, (int)area.left,
                           (int)area.top, (int)area.right, (int)area.bottom, (unsigned)format,

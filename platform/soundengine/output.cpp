@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/soundengine/audio_presence.h"
 #include "platform/soundengine/decoder.h"
 
 namespace soundengine {
@@ -259,6 +260,12 @@ Output* CreateOutput(soundtest::Output requested, int sampleRate) {
         if (Output* out = OpenALOutput::Open(true, sampleRate, reason)) return out;
         Report("loopback output unavailable (%s); running silent", reason.c_str());
     } else if (requested == soundtest::Output::Auto && !ForcedSilent()) {
+        // Where nothing could play, opening would only make the libraries
+        // print their errors before ours.
+        if (!AnyAudioOutput(ReadAudioFacts("", [](const char* name) { return std::getenv(name); }))) {
+            Report("no audio device on this machine; running silent");
+            return mem::New<NullOutput>(sampleRate);
+        }
         if (Output* out = OpenALOutput::Open(false, sampleRate, reason)) return out;
         Report("%s; running silent", reason.c_str());
     }

@@ -198,6 +198,11 @@ bool Matches(const MSG& m, HWND hWnd, UINT filterMin, UINT filterMax) {
 
 namespace win32internal {
 
+bool MessageWaiting() {
+    PumpSdl();
+    return !Q().messages.empty() || Q().quitPending;
+}
+
 void ForgetMessagesFor(HWND hWnd) {
     std::erase_if(Q().messages, [hWnd](const MSG& m) { return m.hwnd == hWnd; });
 }

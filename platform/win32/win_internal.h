@@ -36,6 +36,9 @@ void ForEachWindow(void (*fn)(HWND, void*), void* ctx);
 // The cursor of the class that `hWnd` belongs to.
 HCURSOR ClassCursor(HWND hWnd);
 
+// Turns pending SDL events into messages; true when a message or a quit is
+// waiting in the queue.
+bool MessageWaiting();
 // Drops every queued message of a window that is going away.
 void ForgetMessagesFor(HWND hWnd);
 void ResetQueue();

@@ -16,6 +16,13 @@ namespace win32test {
 // the real clock), so a scripted clock sees exactly the frame loop's reads.
 void SetClock(std::function<DWORD()> clock);
 
+// While the clock is replaced, MsgWaitForMultipleObjects never sleeps: it
+// hands its time-out to this hook, which may post messages or move the
+// scripted clock on, and then returns as the real wait would (a message
+// waiting, or the time-out). Not called when a message is already waiting.
+// An empty function (the default) makes such waits end at once.
+void SetWaitHook(std::function<void(DWORD milliseconds)> hook);
+
 // Headless: windows are bookkeeping only (no SDL video) and message boxes
 // never show. Also on whenever there is no display.
 void SetHeadless(bool headless);
@@ -23,8 +30,8 @@ bool IsHeadless();
 
 // Forgets every window (without sending messages), every window class, the
 // message queue with a pending quit, the cursor, the desktop and cursor
-// overrides and the replaced clock; headless window handles start again
-// at 0x10000. Headless, records and resources stay.
+// overrides, the replaced clock and the wait hook; headless window handles
+// start again at 0x10000. Headless, records and resources stay.
 void Reset();
 
 // Overrides the screen position that GetCursorPos reports until Reset().

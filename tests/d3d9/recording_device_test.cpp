@@ -401,6 +401,32 @@ TEST_F(RecordingTest, ScenesPairUpAsInDirect3D) {
     EXPECT_EQ(d3d9rec::CallsNamed("BeginScene").size(), 4u);
 }
 
+// With the log off the device still behaves, and only the log stays empty.
+TEST_F(RecordingTest, LogOffKeepsNothingButTheDeviceWorks) {
+    d3d9rec::ClearCalls();
+    d3d9rec::SetLogging(false);
+    D3DMATRIX world = Translation(1, 2, 3);
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d3d9rec::FailNext("BeginScene");
+    EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(device->EndScene(), D3D_OK);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(d3d9rec::Calls().empty());
+    D3DMATRIX got{};
+    device->GetTransform(D3DTS_WORLD, &got);
+    EXPECT_EQ(got._42, 2.0f);
+    DWORD lighting = TRUE;
+    device->GetRenderState(D3DRS_LIGHTING, &lighting);
+    EXPECT_EQ(lighting, static_cast<DWORD>(FALSE));
+
+    d3d9rec::Reset();
+    EXPECT_TRUE(d3d9rec::Logging()) << "Reset turns the log back on";
+    device->EndScene();
+    EXPECT_EQ(d3d9rec::Calls(), (std::vector<std::string>{"EndScene()"}));
+}
+
 TEST_F(RecordingTest, ReferenceCountsFollowDirect3D) {
     IDirect3DVertexBuffer9* vb = MakeQuadBuffer();
     IDirect3DTexture9* tex = nullptr;

@@ -1,6 +1,6 @@
 // The entry point: window placement, the 16 ms step, the frame-rate
-// formula, shutdown through Esc or the close button, and the cursor.
-// WinMain runs whole, driven by a scripted clock.
+// formula, the wait between steps, shutdown through Esc or the close
+// button, and the cursor. WinMain runs whole, driven by a scripted clock.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,8 +40,10 @@ protected:
 
     // Runs WinMain with the clock reading `reads` in turn: the first before
     // the loop, then one per idle pass. `atRead(i)` runs as read i is taken.
-    // When the reads run out the clock posts the quit.
-    int Run(std::vector<DWORD> reads, std::function<void(size_t)> atRead = nullptr) {
+    // When the reads run out the clock posts the quit. The time-outs the
+    // loop waits with land in waits_; `atWait(ms)` runs in each wait.
+    int Run(std::vector<DWORD> reads, std::function<void(size_t)> atRead = nullptr,
+            std::function<void(DWORD)> atWait = nullptr) {
         size_t next = 0;
         win32test::SetClock([&]() -> DWORD {
             if (next < reads.size()) {
@@ -52,8 +54,13 @@ protected:
             PostQuitMessage(0);
             return reads.back();
         });
+        win32test::SetWaitHook([&](DWORD ms) {
+            waits_.push_back(ms);
+            if (atWait) atWait(ms);
+        });
         const int result = WinMain(GetModuleHandleA(NULL), NULL, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
         win32test::SetClock(nullptr);
+        win32test::SetWaitHook(nullptr);
         readsTaken_ = next;
         return result;
     }
@@ -68,6 +75,7 @@ protected:
     static size_t Steps() { return d3d9rec::CallsNamed("Present").size(); }
 
     size_t readsTaken_ = 0;
+    std::vector<DWORD> waits_;
 };
 
 // Start-up, steps, a frame rate, shutdown; both tests in one pass compute the
@@ -112,6 +120,67 @@ TEST_F(FrameLoopTest, AStallGivesOneStepAndTheNextComesSixteenLater) {
 TEST_F(FrameLoopTest, StepsNeedSixteenMilliseconds) {
     Run({1000, 1001, 1015, 1016, 1031, 1032});
     EXPECT_EQ(Steps(), 2u);
+}
+
+// Between steps the loop sleeps rather than asks again: for the time left
+// to the next step, or to the next rate when that comes first, and never
+// when a step is already due.
+struct WaitCase {
+    const char* name;
+    std::vector<DWORD> reads;
+    std::vector<DWORD> waits;
+    size_t steps;
+    int rate;  // -1: no rate is computed
+};
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+class LoopWaitTest : public FrameLoopTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(LoopWaitTest, WaitsForWhatIsLeft) {
+    const WaitCase& c = GetParam();
+    const int before = GetFPS();
+    Run(c.reads);
+    EXPECT_EQ(waits_, c.waits);
+    EXPECT_EQ(Steps(), c.steps);
+    EXPECT_EQ(GetFPS(), c.rate < 0 ? before : c.rate);
+}
+
+std::vector<DWORD> StepsThenReads(std::vector<DWORD> after) {
+    std::vector<DWORD> reads = {1000};
+    for (DWORD i = 1; i <= 31; ++i) reads.push_back(1000 + 16 * i);  // steps up to 1496
+    reads.insert(reads.end(), after.begin(), after.end());
+    return reads;
+}
+
+const WaitCase kWaitCases[] = {
+    // 1003 waits 13 to 1016; 1020 waits 12; 1031 waits 1; 1032 steps.
+    {"UntilTheStep", {1000, 1003, 1016, 1020, 1031, 1032}, {13, 12, 1}, 2, -1},
+    // Every reading finds its step due, late ones too: no wait delays one.
+    {"NotWhenDue", {1000, 1016, 1050, 1070}, {}, 3, -1},
+    // At 1497 the rate is due in 3, before the step in 15; at 1500 it is
+    // computed (31 steps in 500 ms) and the wait is for the step.
+    {"UntilTheRate", StepsThenReads({1497, 1500}), {3, 12}, 31, 62},
+    // Readings across the counter's wrap wait the same.
+    {"Wrapping", {0xFFFFFFF8u, 0xFFFFFFFBu, 8u, 9u}, {13, 15}, 1, -1},
+};
+INSTANTIATE_TEST_SUITE_P(Loop, LoopWaitTest, ::testing::ValuesIn(kWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameLoopTest, AMessageDuringTheWaitIsHandledBeforeTheNextStep) {
+    HWND window = NULL;
+    std::vector<std::string> afterWait;
+    Run(
+        {1000, 1010, 1016},
+        [&](size_t i) {
+            if (i == 1) window = GetForegroundWindow();
+            if (i == 2) afterWait = d3d9rec::Calls();  // before the step of this pass
+        },
+        [&](DWORD) {
+            d3d9rec::ClearCalls();
+            PostMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), 1 | (WM_MOUSEMOVE << 16));
+        });
+    EXPECT_EQ(waits_, (std::vector<DWORD>{6}));
+    EXPECT_EQ(afterWait, (std::vector<std::string>{"ShowCursor(1)"}));
+    EXPECT_EQ(Steps(), 1u);
 }
 
 struct Placement {
@@ -180,6 +249,14 @@ TEST_F(FrameLoopTest, EscapeEndsTheProgram) {
     EXPECT_EQ(readsTaken_, 4u) << "no frame work once the window is gone";
     EXPECT_FALSE(IsWindow(game));
     EXPECT_EQ(Steps(), 3u);
+    ExpectEverythingReleased();
+}
+
+TEST_F(FrameLoopTest, EscapeDuringTheWaitEndsTheProgramWithoutAnotherStep) {
+    Run({1000, 1016, 1020, 1032}, nullptr,
+        [&](DWORD) { PostMessageA(GetForegroundWindow(), WM_KEYDOWN, VK_ESCAPE, 0); });
+    EXPECT_EQ(readsTaken_, 3u);
+    EXPECT_EQ(Steps(), 1u);
     ExpectEverythingReleased();
 }
 

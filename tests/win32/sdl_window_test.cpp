@@ -2,8 +2,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/win32/win_api.h"
 #include "platform/win32/win_testing.h"
@@ -66,6 +68,36 @@ TEST_F(SdlWindowTest, WindowIsAnOpenGlSdlWindowWithTheClientSizeAskedFor) {
     EXPECT_TRUE(DestroyWindow(hWnd));
     EXPECT_FALSE(IsWindow(hWnd));
     EXPECT_TRUE(UnregisterClassA("SdlTest", NULL));
+}
+
+// The frame loop sleeps in this wait: input must end it, not the time-out.
+TEST_F(SdlWindowTest, InputArrivingDuringTheWaitEndsIt) {
+    HWND hWnd =
+        CreateWindowExA(0, "SdlTest", "wait", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, NULL, NULL, NULL, NULL);
+    ASSERT_NE(hWnd, nullptr);
+    ShowWindow(hWnd, SW_SHOWDEFAULT);
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+
+    std::thread typist([hWnd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SDL_Event e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = static_cast<Uint32>(reinterpret_cast<uintptr_t>(hWnd));
+        e.key.keysym.sym = SDLK_ESCAPE;
+        e.key.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+    });
+    const DWORD before = GetTickCount();
+    const DWORD result = MsgWaitForMultipleObjects(0, NULL, FALSE, 10000, QS_ALLINPUT);
+    const DWORD waited = GetTickCount() - before;
+    typist.join();
+    EXPECT_EQ(result, static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_LT(waited, 10000u);
+    bool key = false;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) key = key || msg.message == WM_KEYDOWN;
+    EXPECT_TRUE(key);
+    DestroyWindow(hWnd);
 }
 
 TEST_F(SdlWindowTest, DesktopIsTheDisplay) {

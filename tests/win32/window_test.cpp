@@ -183,6 +183,37 @@ TEST_F(WindowTest, CursorOverTheClientArea) {
     EXPECT_EQ(SetCursor(arrow), nullptr);
 }
 
+// On a scripted clock the wait sleeps through nothing: its time-out goes to
+// the hook, and what the hook posts ends it as arriving input would.
+TEST_F(WindowTest, WaitOnAScriptedClockGoesThroughTheHook) {
+    HWND hWnd = MakeWindow();
+    win32test::SetClock([] { return 1000u; });
+    std::vector<DWORD> asked;
+    win32test::SetWaitHook([&](DWORD ms) {
+        asked.push_back(ms);
+        if (ms == 7) PostMessageA(hWnd, WM_USER, 0, 0);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 7, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
+    // Already waiting: no wait at all.
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 9, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
+    Pump();
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_USER}));
+    PostQuitMessage(0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 11, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(asked, (std::vector<DWORD>{5, 7}));
+    HANDLE event = reinterpret_cast<HANDLE>(1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5, QS_ALLINPUT), WAIT_FAILED)
+        << "there are no waitable objects";
+}
+
+// On the real clock the time-out is counted in its milliseconds.
+TEST_F(WindowTest, WaitWithNothingArrivingLastsItsTimeOut) {
+    const DWORD before = timeGetTime();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 3, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_GE(timeGetTime() - before, 3u);
+}
+
 // SDL events become window messages; events need only SDL's event queue.
 class SdlEventTest : public WindowTest {
 protected:
@@ -249,6 +280,16 @@ TEST_F(SdlEventTest, MotionOverTheWindowAsksForTheCursor) {
     EXPECT_EQ(g_seen[1].lParam, (34 << 16) | 12);
     // The default handling shows the class cursor again.
     EXPECT_EQ(win32test::CurrentCursor(), LoadCursorA(NULL, IDC_ARROW));
+}
+
+TEST_F(SdlEventTest, AnEventInSdlsQueueEndsTheWaitAtOnce) {
+    PushKey(SDLK_w);
+    const DWORD before = GetTickCount();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 2000, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_LT(GetTickCount() - before, 2000u);
+    Pump();
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN}));
 }
 
 TEST_F(SdlEventTest, EventsOfUnknownWindowsAreIgnored) {

@@ -40,7 +40,7 @@ ULONG RecDevice::Release() {
 
 HRESULT RecDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                          DWORD stencil) {
-    Log(Line("Clear", count, RectsArg(count, rects), flags, color, z, stencil));
+    if (d3d9rec::Logging()) Log(Line("Clear", count, RectsArg(count, rects), flags, color, z, stencil));
     return CheckClear(count, rects, flags);
 }
 
@@ -57,74 +57,77 @@ HRESULT RecDevice::EndScene() {
 
 HRESULT RecDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                            const void* dirtyRegion) {
-    Log(Line("Present", sourceRect, destRect, HandleArg(destWindowOverride), dirtyRegion ? "data" : "null"));
+    if (d3d9rec::Logging())
+        Log(Line("Present", sourceRect, destRect, HandleArg(destWindowOverride),
+                 dirtyRegion ? "data" : "null"));
     if (TakeFailure("Present")) return D3DERR_DEVICELOST;
     return D3D_OK;
 }
 
 HRESULT RecDevice::SetViewport(const D3DVIEWPORT9* viewport) {
-    Log(Line("SetViewport", viewport));
+    if (d3d9rec::Logging()) Log(Line("SetViewport", viewport));
     return DeviceBase::SetViewport(viewport);
 }
 
 HRESULT RecDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    Log(Line("SetRenderState", state, value));
+    if (d3d9rec::Logging()) Log(Line("SetRenderState", state, value));
     return DeviceBase::SetRenderState(state, value);
 }
 
 HRESULT RecDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    Log(Line("SetSamplerState", sampler, type, value));
+    if (d3d9rec::Logging()) Log(Line("SetSamplerState", sampler, type, value));
     return DeviceBase::SetSamplerState(sampler, type, value);
 }
 
 HRESULT RecDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    Log(Line("SetTextureStageState", stage, type, value));
+    if (d3d9rec::Logging()) Log(Line("SetTextureStageState", stage, type, value));
     return DeviceBase::SetTextureStageState(stage, type, value);
 }
 
 HRESULT RecDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    Log(Line("SetTransform", state, matrix));
+    if (d3d9rec::Logging()) Log(Line("SetTransform", state, matrix));
     return DeviceBase::SetTransform(state, matrix);
 }
 
 HRESULT RecDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-    Log(Line("SetLight", index, light));
+    if (d3d9rec::Logging()) Log(Line("SetLight", index, light));
     return DeviceBase::SetLight(index, light);
 }
 
 HRESULT RecDevice::LightEnable(DWORD index, BOOL enable) {
-    Log(Line("LightEnable", index, enable));
+    if (d3d9rec::Logging()) Log(Line("LightEnable", index, enable));
     return DeviceBase::LightEnable(index, enable);
 }
 
 HRESULT RecDevice::SetMaterial(const D3DMATERIAL9* material) {
-    Log(Line("SetMaterial", material));
+    if (d3d9rec::Logging()) Log(Line("SetMaterial", material));
     return DeviceBase::SetMaterial(material);
 }
 
 HRESULT RecDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    Log(Line("SetTexture", stage, TagOf(texture)));
+    if (d3d9rec::Logging()) Log(Line("SetTexture", stage, TagOf(texture)));
     return DeviceBase::SetTexture(stage, texture);
 }
 
 HRESULT RecDevice::SetFVF(DWORD fvf) {
-    Log(Line("SetFVF", fvf));
+    if (d3d9rec::Logging()) Log(Line("SetFVF", fvf));
     return DeviceBase::SetFVF(fvf);
 }
 
 HRESULT RecDevice::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData, UINT offsetInBytes,
                                    UINT stride) {
-    Log(Line("SetStreamSource", streamNumber, TagOf(streamData), offsetInBytes, stride));
+    if (d3d9rec::Logging())
+        Log(Line("SetStreamSource", streamNumber, TagOf(streamData), offsetInBytes, stride));
     return DeviceBase::SetStreamSource(streamNumber, streamData, offsetInBytes, stride);
 }
 
 HRESULT RecDevice::SetIndices(IDirect3DIndexBuffer9* indexData) {
-    Log(Line("SetIndices", TagOf(indexData)));
+    if (d3d9rec::Logging()) Log(Line("SetIndices", TagOf(indexData)));
     return DeviceBase::SetIndices(indexData);
 }
 
 HRESULT RecDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) {
-    Log(Line("DrawPrimitive", primitiveType, startVertex, primitiveCount));
+    if (d3d9rec::Logging()) Log(Line("DrawPrimitive", primitiveType, startVertex, primitiveCount));
     UINT vertexCount = 0;
     return CheckDraw(primitiveType, startVertex, primitiveCount, &vertexCount);
 }
@@ -132,16 +135,18 @@ HRESULT RecDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVerte
 HRESULT RecDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex,
                                         UINT minVertexIndex, UINT numVertices, UINT startIndex,
                                         UINT primCount) {
-    Log(Line("DrawIndexedPrimitive", primitiveType, baseVertexIndex, minVertexIndex, numVertices, startIndex,
-             primCount));
+    if (d3d9rec::Logging())
+        Log(Line("DrawIndexedPrimitive", primitiveType, baseVertexIndex, minVertexIndex, numVertices,
+                 startIndex, primCount));
     UINT indexCount = 0;
     return CheckDrawIndexed(primitiveType, baseVertexIndex, startIndex, primCount, &indexCount);
 }
 
 HRESULT RecDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
                                    const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
-    Log(Line("DrawPrimitiveUP", primitiveType, primitiveCount, vertexStreamZeroData ? "data" : "null",
-             vertexStreamZeroStride));
+    if (d3d9rec::Logging())
+        Log(Line("DrawPrimitiveUP", primitiveType, primitiveCount, vertexStreamZeroData ? "data" : "null",
+                 vertexStreamZeroStride));
     UINT vertexCount = 0;
     HRESULT hr = CheckDrawUP(primitiveType, primitiveCount, vertexStreamZeroData, vertexStreamZeroStride,
                              &vertexCount);
@@ -158,7 +163,8 @@ HRESULT RecDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPO
         tag = "vb" + std::to_string(++m_vertexBuffers);
         *vertexBuffer = new RecVertexBuffer(this, tag, length, usage, fvf, pool);
     }
-    Log(Line("CreateVertexBuffer", length, usage, fvf, pool, tag, HandleArg(sharedHandle)));
+    if (d3d9rec::Logging())
+        Log(Line("CreateVertexBuffer", length, usage, fvf, pool, tag, HandleArg(sharedHandle)));
     return hr;
 }
 
@@ -171,7 +177,8 @@ HRESULT RecDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
         tag = "ib" + std::to_string(++m_indexBuffers);
         *indexBuffer = new RecIndexBuffer(this, tag, length, usage, format, pool);
     }
-    Log(Line("CreateIndexBuffer", length, usage, format, pool, tag, HandleArg(sharedHandle)));
+    if (d3d9rec::Logging())
+        Log(Line("CreateIndexBuffer", length, usage, format, pool, tag, HandleArg(sharedHandle)));
     return hr;
 }
 
@@ -185,12 +192,13 @@ HRESULT RecDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
         tag = "tex" + std::to_string(++m_textures);
         *texture = new RecTexture(this, tag, width, height, resolvedLevels, usage, format, pool);
     }
-    Log(Line("CreateTexture", width, height, levels, usage, format, pool, tag, HandleArg(sharedHandle)));
+    if (d3d9rec::Logging())
+        Log(Line("CreateTexture", width, height, levels, usage, format, pool, tag, HandleArg(sharedHandle)));
     return hr;
 }
 
 BOOL RecDevice::ShowCursor(BOOL show) {
-    Log(Line("ShowCursor", show));
+    if (d3d9rec::Logging()) Log(Line("ShowCursor", show));
     return DeviceBase::ShowCursor(show);
 }
 

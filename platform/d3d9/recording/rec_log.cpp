@@ -29,6 +29,11 @@ std::map<std::string, int>& PendingFailures() {
     return failures;
 }
 
+bool& LogOn() {
+    static bool on = true;
+    return on;
+}
+
 }  // namespace
 
 namespace d3d9rec {
@@ -61,10 +66,15 @@ void FailNext(const std::string& name, int count) {
 void Reset() {
     LogLines().clear();
     PendingFailures().clear();
+    LogOn() = true;
 }
 
+void SetLogging(bool on) { LogOn() = on; }
+
+bool Logging() { return LogOn(); }
+
 void Log(const std::string& line) {
-    LogLines().push_back(line);
+    if (LogOn()) LogLines().push_back(line);
 }
 
 std::string FormatFloat(double value) {
