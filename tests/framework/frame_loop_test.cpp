@@ -143,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(Desktops, PlacementTest,
                                            Placement{1024, 600, 104, 0},       // lower only
                                            Placement{1024, 1000, 104, 181}));  // 500 - 319, not 361 / 2
 
+TEST_F(FrameLoopTest, WindowHasTheGamesTitleAndClass) {
+    std::string title, className;
+    Run({1000}, [&](size_t) {
+        HWND hWnd = GetForegroundWindow();
+        title = win32test::WindowTitle(hWnd);
+        className = win32test::WindowClassName(hWnd);
+    });
+    EXPECT_EQ(title, "フレームワーク");
+    EXPECT_EQ(className, "AppClass");
+}
+
 void ExpectEverythingReleased() {
     EXPECT_EQ(CManager::GetRenderer(), nullptr);
     EXPECT_EQ(CManager::GetInputKeyboard(), nullptr);
