@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,35 @@ TEST(CameraHelpers, ScreenToWorldWithIdentityTransforms) {
     EXPECT_NEAR(out.x, 1.0f, 1e-6);
     EXPECT_NEAR(out.y, 1.0f, 1e-6);
     EXPECT_NEAR(out.z, 0.0f, 1e-6);
+}
+
+// A matrix without an inverse counts as the identity, so the result stays the
+// screen point mapped by the viewport alone, never garbage.
+TEST(CameraHelpers, ScreenToWorldTakesASingularMatrixAsTheIdentity) {
+    D3DXMATRIX identity, zero, flat;
+    D3DXMatrixIdentity(&identity);
+    std::memset(&zero, 0, sizeof zero);
+    D3DXMatrixScaling(&flat, 1.0f, 0.0f, 1.0f);
+    const struct {
+        const char* label;
+        const D3DXMATRIX* view;
+        const D3DXMATRIX* projection;
+    } cases[] = {{"zero view", &zero, &identity},
+                 {"flat view", &flat, &identity},
+                 {"zero projection", &identity, &zero},
+                 {"both flat", &flat, &flat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        D3DXVECTOR3 out(7.0f, 7.0f, 7.0f);
+        CCamera::CalcScreenToWorld(&out, 800, 0, 0.5f, 800, 600, c.view, c.projection);
+        EXPECT_NEAR(out.x, 1.0f, 1e-6);
+        EXPECT_NEAR(out.y, 1.0f, 1e-6);
+        EXPECT_NEAR(out.z, 0.5f, 1e-6);
+        CCamera::CalcScreenToWorld(&out, 400, 300, 0.0f, 800, 600, c.view, c.projection);
+        EXPECT_NEAR(out.x, 0.0f, 1e-6);
+        EXPECT_NEAR(out.y, 0.0f, 1e-6);
+        EXPECT_NEAR(out.z, 0.0f, 1e-6);
+    }
 }
 
 TEST(CameraHelpers, ScreenCentreLiesOnTheViewAxisAtNearAndFar) {
