@@ -240,6 +240,22 @@ TEST_F(Wrapper, CreateGameObjReplacesARecordUnderTheSameName) {
     m_wwise.Uninit();
 }
 
+// Without a name there is no key to keep a record under: one assertion, no
+// record, no engine object, and no default name used up.
+TEST_F(Wrapper, CreateGameObjWithoutANameMakesNothing) {
+    m_wwise.Init();
+    const int named = g_entityCount;
+    const size_t objects = ObjectCount();
+    soundtest::RecordCalls(true);
+    EXPECT_EQ(m_wwise.CreateGameObj(D3DXVECTOR3(1, 2, 3), D3DXVECTOR3(0, 0, 0), nullptr), nullptr);
+    EXPECT_EQ(win32test::TakeAssertions(), std::vector<std::string>{"!\"引数の名前が不正\""});
+    EXPECT_TRUE(soundtest::TakeCalls().empty());
+    EXPECT_EQ(ObjectCount(), objects);
+    EXPECT_EQ(g_entityCount, named);
+    m_wwise.Update();  // the per-frame step meets no broken record
+    m_wwise.Uninit();
+}
+
 TEST_F(Wrapper, RegisterWithoutANameCountsDefaultNamesFromOneWhileTheEngineIsUp) {
     g_entityCount = 0;
     WWISE_GAMEOBJ a{}, b{}, c{};
