@@ -3,7 +3,9 @@
 // WinMain runs whole, driven by a scripted clock.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,17 @@ TEST_F(FrameLoopTest, NoDeviceEndsAtOnceWithMinusOne) {
     renderer->Uninit();
     delete renderer;
     CManagerTest::Renderer() = nullptr;
+}
+
+TEST_F(FrameLoopTest, FontResourceIsAddedToTheProcess) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::vector<char> font((std::istreambuf_iterator<char>(in)), {});
+    if (font.empty()) GTEST_SKIP() << "no DejaVu font on this machine";
+    win32test::AddResource("PixelMplus12-Regular", RT_RCDATA, font.data(), static_cast<DWORD>(font.size()));
+    HANDLE added = LoadFont(GetModuleHandleA(NULL));
+    win32test::ClearResources();
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(RemoveFontMemResourceEx(added)) << "the handle is the added font's";
 }
 
 TEST_F(FrameLoopTest, MissingFontResourceIsSilent) {
