@@ -62,8 +62,9 @@ std::vector<std::string> CallsNamed(const std::string& name);
 // "CreateVertexBuffer", "CreateIndexBuffer" and "CreateTexture" return
 // D3DERR_OUTOFVIDEOMEMORY, "Lock" and "LockRect" return D3DERR_INVALIDCALL,
 // "BeginScene" returns D3DERR_INVALIDCALL. Other names are accepted and
-// make that call return D3DERR_INVALIDCALL.
-void FailNext(const std::string& name, int count = 1);
+// make that call return D3DERR_INVALIDCALL. The first `skip` such calls
+// succeed before the failures begin.
+void FailNext(const std::string& name, int count = 1, int skip = 0);
 
 // The log is on by default. Off, the recording objects neither format nor
 // keep their lines (failures armed with FailNext still happen), so a

@@ -452,6 +452,11 @@ HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 device, INT height, UINT width, UINT w
     (void)width, (void)mipLevels, (void)charSet, (void)outputPrecision, (void)pitchAndFamily;
     if (font) *font = nullptr;
     if (!device || !font) return D3DERR_INVALIDCALL;
+    // The arguments that FreeType cannot show (charset, precision, pitch) are
+    // still what a caller asked for; a recording device keeps them.
+    if (d3d9rec::IsRecording(device))
+        d3d9rec::Log(d3d9rec::Line("D3DXCreateFontA", height, width, weight, mipLevels, italic, charSet,
+                                   outputPrecision, quality, pitchAndFamily, faceName));
     auto* f = new (std::nothrow) d3dx9::Font(device);
     if (!f) return E_OUTOFMEMORY;
     HRESULT hr = f->Init(height, weight, italic, quality, faceName);

@@ -106,6 +106,7 @@ HRESULT DeviceBase::Acquire() {
 }
 
 HRESULT DeviceBase::Unacquire() {
+    if (HRESULT hr = Check(m_kind, Call::Unacquire); FAILED(hr)) return hr;
     if (!m_acquired) return DI_NOEFFECT;
     Drop();
     return DI_OK;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -28,6 +29,7 @@ struct State {
     };
     std::map<std::pair<Device, Call>, Failure> failures;
     std::map<std::pair<Device, Call>, int> counts;
+    std::function<void(Device, Call)> observer;
 };
 
 State& S() {
@@ -63,6 +65,7 @@ namespace dinputinternal {
 HRESULT Check(Device device, Call call) {
     State& s = S();
     ++s.counts[Key(device, call)];
+    if (s.observer) s.observer(device, call);
     auto it = s.failures.find(Key(device, call));
     if (it == s.failures.end()) return DI_OK;
     if (it->second.skip > 0) {
@@ -181,6 +184,8 @@ void SetFailure(Device device, Call call, HRESULT hr, int skip) {
     else
         S().failures[Key(device, call)] = {hr, skip};
 }
+
+void SetCallObserver(std::function<void(Device, Call)> observer) { S().observer = std::move(observer); }
 
 int CallCount(Device device, Call call) {
     auto it = S().counts.find(Key(device, call));

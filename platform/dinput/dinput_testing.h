@@ -5,6 +5,7 @@
 // what was injected here, never from SDL. UseRealInput() switches back.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win32/win_types.h"
@@ -61,6 +62,7 @@ enum class Call {
     EnumObjects,
     SetProperty,
     Acquire,
+    Unacquire,
     Poll,
     GetDeviceState,
     EnumDevices,
@@ -73,5 +75,9 @@ void SetFailure(Device device, Call call, HRESULT hr, int skip = 0);
 
 // How many times `call` was made on devices of kind `device` since Reset().
 int CallCount(Device device, Call call);
+
+// Hears every call that CallCount counts, as it is made, until Reset() or
+// an empty function: the order in which devices are read.
+void SetCallObserver(std::function<void(Device, Call)> observer);
 
 }  // namespace dinputtest

@@ -30,13 +30,14 @@ Globals& GetGlobals() {
 
 void Trace(const char* format, ...) {
     Globals& g = GetGlobals();
-    if (!g.recordCalls) return;
+    if (!g.recordCalls && !g.callObserver) return;
     char buffer[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    g.calls.emplace_back(buffer);
+    if (g.recordCalls) g.calls.emplace_back(buffer);
+    if (g.callObserver) g.callObserver(buffer);
 }
 
 bool ShouldFail(const char* call) {

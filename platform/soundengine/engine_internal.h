@@ -33,6 +33,7 @@ struct Globals {
     std::vector<std::string> failures;
     bool recordCalls = false;
     std::vector<std::string> calls;
+    std::function<void(const std::string&)> callObserver;
     std::string lastError;
 
     bool memoryMgrInitialized = false;
@@ -48,7 +49,8 @@ struct Globals {
 };
 Globals& GetGlobals();
 
-// Appends one line to the call record when recording is on.
+// Appends one line to the call record when recording is on, and hands it to
+// the test's observer when there is one.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when a test asked this call to fail.
 bool ShouldFail(const char* call);

@@ -43,6 +43,9 @@ void SetFailures(std::vector<std::string> calls);
 // "SoundEngine::RegisterGameObj 1234 MainListener".
 void RecordCalls(bool on);
 std::vector<std::string> TakeCalls();
+// Hears each such line as the call is made, recording on or not, until
+// Reset() or an empty function: where engine calls fall among other events.
+void SetCallObserver(std::function<void(const std::string&)> observer);
 
 // A registered game object with its name and last position.
 struct ObjectInfo {
@@ -83,7 +86,7 @@ int RenderCount();
 // The reason of the last failed LoadBank, or of the last voice that could not start.
 std::string LastError();
 
-// Back to defaults: Auto output, real clock, no failures, no recording.
+// Back to defaults: Auto output, real clock, no failures, no recording, no observer.
 void Reset();
 
 }  // namespace soundtest

@@ -49,6 +49,11 @@ void RecordCalls(bool on) {
     if (!on) GetGlobals().calls.clear();
 }
 
+void SetCallObserver(std::function<void(const std::string&)> observer) {
+    auto lock = Lock();
+    GetGlobals().callObserver = std::move(observer);
+}
+
 std::vector<std::string> TakeCalls() {
     auto lock = Lock();
     std::vector<std::string> calls;
@@ -127,6 +132,7 @@ void Reset() {
     g.failures.clear();
     g.recordCalls = false;
     g.calls.clear();
+    g.callObserver = nullptr;
     g.lastError.clear();
 }
 

@@ -20,6 +20,7 @@ RECT FrameFor(DWORD style, BOOL menu);
 struct Window {
     HWND hwnd = nullptr;
     std::string className;
+    std::string title;
     WNDPROC proc = nullptr;
     SDL_Window* sdl = nullptr;
     DWORD style = 0;

@@ -46,6 +46,10 @@ int ActiveTimerPeriods();
 // (0, 0) restores the real one.
 void SetDesktopSize(int width, int height);
 
+// The title and the class name of a live window ("" for any other handle).
+std::string WindowTitle(HWND hWnd);
+std::string WindowClassName(HWND hWnd);
+
 struct MessageBoxRecord {
     HWND owner;
     std::string text;

@@ -171,6 +171,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
 
     Window w;
     w.className = className;
+    w.title = windowName ? windowName : "";
     w.proc = cls->second.wc.lpfnWndProc;
     w.style = style;
     w.rect = {x, y, x + static_cast<LONG>(frame.left + clientW + frame.right),
@@ -318,6 +319,18 @@ bool IsHeadless() { return !win32internal::VideoAvailable(); }
 void SetDesktopSize(int width, int height) {
     S().desktopWidth = width;
     S().desktopHeight = height;
+}
+
+std::string WindowTitle(HWND hWnd) {
+    const Window* w = LookupWindow(hWnd);
+    if (!w) return "";
+    // A real window shows what SDL was given; a headless one what it was made with.
+    return w->sdl ? SDL_GetWindowTitle(w->sdl) : w->title;
+}
+
+std::string WindowClassName(HWND hWnd) {
+    const Window* w = LookupWindow(hWnd);
+    return w ? w->className : "";
 }
 
 void Reset() {

@@ -1,20 +1,24 @@
 // The camera: free mode, follow mode, the swing, the transforms it sets and
 // its two helpers, on the recording device.
+#include "framework/camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "framework/camera.h"
 #include "framework/debugstr.h"
 #include "framework/manager.h"
 #include "framework/renderer.h"
 #include "framework_peers.h"
+#include "game/car.h"
 #include "game/player.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/win32/win_testing.h"
 #include "recording.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -160,6 +164,35 @@ TEST(CameraHelpers, ScreenToWorldWithIdentityTransforms) {
     EXPECT_NEAR(out.z, 0.0f, 1e-6);
 }
 
+// A matrix without an inverse counts as the identity, so the result stays the
+// screen point mapped by the viewport alone, never garbage.
+TEST(CameraHelpers, ScreenToWorldTakesASingularMatrixAsTheIdentity) {
+    D3DXMATRIX identity, zero, flat;
+    D3DXMatrixIdentity(&identity);
+    std::memset(&zero, 0, sizeof zero);
+    D3DXMatrixScaling(&flat, 1.0f, 0.0f, 1.0f);
+    const struct {
+        const char* label;
+        const D3DXMATRIX* view;
+        const D3DXMATRIX* projection;
+    } cases[] = {{"zero view", &zero, &identity},
+                 {"flat view", &flat, &identity},
+                 {"zero projection", &identity, &zero},
+                 {"both flat", &flat, &flat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        D3DXVECTOR3 out(7.0f, 7.0f, 7.0f);
+        CCamera::CalcScreenToWorld(&out, 800, 0, 0.5f, 800, 600, c.view, c.projection);
+        EXPECT_NEAR(out.x, 1.0f, 1e-6);
+        EXPECT_NEAR(out.y, 1.0f, 1e-6);
+        EXPECT_NEAR(out.z, 0.5f, 1e-6);
+        CCamera::CalcScreenToWorld(&out, 400, 300, 0.0f, 800, 600, c.view, c.projection);
+        EXPECT_NEAR(out.x, 0.0f, 1e-6);
+        EXPECT_NEAR(out.y, 0.0f, 1e-6);
+        EXPECT_NEAR(out.z, 0.0f, 1e-6);
+    }
+}
+
 TEST(CameraHelpers, ScreenCentreLiesOnTheViewAxisAtNearAndFar) {
     D3DXVECTOR3 eye(3.0f, 4.0f, -10.0f), at(3.0f, 4.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
     D3DXMATRIX view, proj;
@@ -188,21 +221,38 @@ TEST(CameraHelpers, LookAtMatrixTurnsZTowardTheTarget) {
     EXPECT_NEAR(turned.x, 1.0f, 1e-6);
 }
 
-// Run last in this file: making a player names the car for the rest of the process.
+// Following needs the player's car. Without a player, or with a name whose
+// car has gone, the frame changes nothing: eye, look-at, swing and row stay.
 TEST_F(CameraTest, FollowModeWithoutAPlayerChangesNothing) {
-    if (!CPlayer::GetName().empty()) GTEST_SKIP() << "a player was made earlier in this process";
-    camera_.Update();
-    CDebugStr::Set("CAMERA_POS", {7.0f, 8.0f, 9.0f});
-    const D3DXVECTOR3 eye = *camera_.GetEye();
-    float delta = 0.2f;
-    camera_.AddRotY(&delta);
-    const D3DXVECTOR3 swung = *camera_.GetEye();
-    camera_.SetFollowMode(1);
-    camera_.Update();
-    EXPECT_EQ(*camera_.GetEye(), swung);
-    EXPECT_NE(swung, eye);
-    EXPECT_EQ(CCameraTest::Rot(camera_).y, 0.2f) << "the swing is not damped either";
-    EXPECT_EQ(Row("CAMERA_POS"), (std::vector<float>{7.0f, 8.0f, 9.0f}));
+    const struct {
+        const char* label;
+        void (*arrange)();
+    } cases[] = {
+        {"no player", [] { delete new CPlayer; }},  // a new player clears the class-wide name
+        {"a name without a car",
+         [] {
+             delete CPlayer::Create(D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 0, 0), "data/MODEL/car/body.x");
+             CCar::ReleaseAll();
+             CScene::ReleaseAll();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.arrange();
+        camera_.Init();
+        camera_.Update();
+        float delta = 0.2f;
+        camera_.AddRotY(&delta);
+        CDebugStr::Set("CAMERA_POS", {7.0f, 8.0f, 9.0f});
+        const D3DXVECTOR3 eye = *camera_.GetEye();
+        const D3DXVECTOR3 at = CCameraTest::At(camera_);
+        camera_.SetFollowMode(1);
+        camera_.Update();
+        EXPECT_EQ(*camera_.GetEye(), eye);
+        EXPECT_EQ(CCameraTest::At(camera_), at);
+        EXPECT_EQ(CCameraTest::Rot(camera_).y, 0.2f) << "the swing is not damped either";
+        EXPECT_EQ(Row("CAMERA_POS"), (std::vector<float>{7.0f, 8.0f, 9.0f}));
+    }
 }
 
 }  // namespace

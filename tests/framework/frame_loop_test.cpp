@@ -3,7 +3,9 @@
 // button, and the cursor. WinMain runs whole, driven by a scripted clock.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,17 @@ INSTANTIATE_TEST_SUITE_P(Desktops, PlacementTest,
                                            Placement{1024, 600, 104, 0},       // lower only
                                            Placement{1024, 1000, 104, 181}));  // 500 - 319, not 361 / 2
 
+TEST_F(FrameLoopTest, WindowHasTheGamesTitleAndClass) {
+    std::string title, className;
+    Run({1000}, [&](size_t) {
+        HWND hWnd = GetForegroundWindow();
+        title = win32test::WindowTitle(hWnd);
+        className = win32test::WindowClassName(hWnd);
+    });
+    EXPECT_EQ(title, "フレームワーク");
+    EXPECT_EQ(className, "AppClass");
+}
+
 void ExpectEverythingReleased() {
     EXPECT_EQ(CManager::GetRenderer(), nullptr);
     EXPECT_EQ(CManager::GetInputKeyboard(), nullptr);
@@ -317,6 +330,17 @@ TEST_F(FrameLoopTest, NoDeviceEndsAtOnceWithMinusOne) {
     renderer->Uninit();
     delete renderer;
     CManagerTest::Renderer() = nullptr;
+}
+
+TEST_F(FrameLoopTest, FontResourceIsAddedToTheProcess) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::vector<char> font((std::istreambuf_iterator<char>(in)), {});
+    if (font.empty()) GTEST_SKIP() << "no DejaVu font on this machine";
+    win32test::AddResource("PixelMplus12-Regular", RT_RCDATA, font.data(), static_cast<DWORD>(font.size()));
+    HANDLE added = LoadFont(GetModuleHandleA(NULL));
+    win32test::ClearResources();
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(RemoveFontMemResourceEx(added)) << "the handle is the added font's";
 }
 
 TEST_F(FrameLoopTest, MissingFontResourceIsSilent) {

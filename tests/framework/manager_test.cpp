@@ -1,5 +1,7 @@
 // The manager's orders: creation, one frame's update and draw, mode changes
 // and release, on the recording device with injected input.
+#include "framework/manager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 #include "framework/debugstr.h"
 #include "framework/input.h"
 #include "framework/main.h"
-#include "framework/manager.h"
+#include "framework/modelmanager.h"
 #include "framework/renderer.h"
 #include "framework_peers.h"
 #include "game/car.h"
@@ -20,6 +22,7 @@
 #include "game/player.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/dinput/dinput_testing.h"
+#include "platform/soundengine/sound_engine_testing.h"
 #include "platform/win32/win_api.h"
 #include "platform/win32/win_testing.h"
 #include "recording.h"
@@ -40,9 +43,11 @@ public:
     void Init() override {}
     void Uninit() override {
         g_events.push_back(m_tag + (CRenderer::GetDevice() ? ".uninit" : ".uninit-without-device"));
+        d3d9rec::Log(m_tag + ".uninit");
     }
     void Update() override {
         g_events.push_back(m_tag + ".update");
+        d3d9rec::Log(m_tag + ".update");
         if (onUpdate) onUpdate();
     }
     void Draw() override { d3d9rec::Log(m_tag + ".draw"); }
@@ -68,6 +73,7 @@ public:
         // The mode's keyboard convention: a copy taken at the start of the update.
         CInputKeyboard keyboard = *CManager::GetInputKeyboard();
         g_events.push_back(m_tag + (keyboard.GetKeyTrigger(DIK_RETURN) ? ".update+enter" : ".update"));
+        d3d9rec::Log(m_tag + ".update");
         if (onUpdate) onUpdate();  // may hand over: nothing of this object is touched after it
     }
     void Draw() override { d3d9rec::Log(m_tag + ".draw"); }
@@ -78,6 +84,41 @@ private:
     std::string m_tag;
     std::function<void()> m_onInit;
 };
+
+const char* DeviceName(dinputtest::Device device) {
+    switch (device) {
+        case dinputtest::Device::Keyboard:
+            return "keyboard";
+        case dinputtest::Device::Joystick:
+            return "joystick";
+        default:
+            return "mouse";
+    }
+}
+
+// Puts the input devices' reads (or, at shutdown, their release) into the
+// device log, so that they line up with the scenes and the device's own calls.
+void LogInputCalls(dinputtest::Call which) {
+    dinputtest::SetCallObserver([which](dinputtest::Device device, dinputtest::Call call) {
+        const bool read = call == dinputtest::Call::GetDeviceState || call == dinputtest::Call::Poll;
+        if (read ? which == dinputtest::Call::GetDeviceState : call == which)
+            d3d9rec::Log(std::string("input.") + DeviceName(device));
+    });
+}
+
+// The log's lines that start with one of `prefixes`, consecutive repeats
+// dropped, each shortened to the prefix it matched.
+std::vector<std::string> Landmarks(const std::vector<std::string>& prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& line : d3d9rec::Calls()) {
+        for (const std::string& prefix : prefixes) {
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            if (out.empty() || out.back() != prefix) out.push_back(prefix);
+            break;
+        }
+    }
+    return out;
+}
 
 LRESULT CALLBACK QuietProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
@@ -175,15 +216,20 @@ TEST_F(ManagerTest, InputDevicesAreMadeKeyboardJoystickMouseAndFailuresDoNotStop
 }
 
 TEST_F(ManagerTest, UpdateOrder) {
+    dinputtest::AttachController();
     Init();
+    // The particle pool's buffer is the first one made; its update locks it.
+    const std::string pool = "Lock(" + rec::Args(d3d9rec::CallsNamed("CreateVertexBuffer").at(0)).at(4) + ",";
     ProbeMode* mode = new ProbeMode("mode");
     CManager::SetMode(mode);
     std::vector<float> eyeZ;
     ProbeScene* last = new ProbeScene(7, "p7");
     last->onUpdate = [&] { eyeZ.push_back(CManager::GetCamera()->GetEye()->z); };
     new ProbeScene(3, "p3");
+    new ProbeScene(2, "p2");
     new ProbeScene(0, "p0");
     new ProbeScene(1, "p1");
+    LogInputCalls(dinputtest::Call::GetDeviceState);
     int frame = 0;
     CDebugStr::Add(5, "PROBE", {0.0f});
     mode->onUpdate = [&] {
@@ -193,15 +239,21 @@ TEST_F(ManagerTest, UpdateOrder) {
 
     dinputtest::SetKey(DIK_RETURN, true);
     g_events.clear();
+    d3d9rec::ClearCalls();
     frame = 1;
     Frame();
-    // Input first (the mode sees this frame's edge), then the mode, then the
-    // lists in priority order.
-    EXPECT_EQ(g_events, (std::vector<std::string>{"mode.update+enter", "p0.update", "p1.update", "p3.update",
-                                                  "p7.update"}));
+    // Input first, keyboard, joystick, mouse (the mode sees this frame's
+    // edge), then the mode, lists 0 and 1, the particles, lists 2 to 7.
+    EXPECT_EQ(g_events, (std::vector<std::string>{"mode.update+enter", "p0.update", "p1.update", "p2.update",
+                                                  "p3.update", "p7.update"}));
+    EXPECT_EQ(
+        Landmarks({"input.keyboard", "input.joystick", "input.mouse", "mode.update", "p0.update", "p1.update",
+                   pool, "p2.update", "p3.update", "p7.update"}),
+        (std::vector<std::string>{"input.keyboard", "input.joystick", "input.mouse", "mode.update",
+                                  "p0.update", "p1.update", pool, "p2.update", "p3.update", "p7.update"}));
     frame = 2;
     Frame();
-    EXPECT_EQ(g_events.at(5), "mode.update") << "the edge lasts one frame";
+    EXPECT_EQ(g_events.at(6), "mode.update") << "the edge lasts one frame";
 
     // The camera moves after the lists: the last list saw the eye of Init.
     ASSERT_EQ(eyeZ.size(), 2u);
@@ -305,15 +357,36 @@ TEST_F(ManagerTest, HandOverInsideTheOldModesUpdate) {
 }
 
 TEST_F(ManagerTest, UninitReleasesEverythingButTheMode) {
+    dinputtest::AttachController();
     Init();
     CManager::SetMode(new ProbeMode("mode"));
     new ProbeScene(4, "p4");
+    // Device objects of the particle pool, the texture cache and the model cache.
+    const std::string pool =
+        "Release(" + rec::Args(d3d9rec::CallsNamed("CreateVertexBuffer").at(0)).at(4) + ")";
+    const std::string texture =
+        "Release(" + rec::Args(d3d9rec::CallsNamed("CreateTexture").at(0)).at(6) + ")";
+    ASSERT_TRUE(CManager::GetModelManager()->Load("data/MODEL/car/Stire.x"));
+    const std::string mesh =
+        "Release(" + rec::Args(d3d9rec::CallsNamed("CreateVertexBuffer").back()).at(4) + ")";
     Frame();
     g_events.clear();
+    LogInputCalls(dinputtest::Call::Unacquire);
+    soundtest::SetCallObserver([](const std::string& call) { d3d9rec::Log("sound." + call); });
+    d3d9rec::ClearCalls();
     manager_.Uninit();
     initialised_ = false;
+    soundtest::SetCallObserver(nullptr);
     EXPECT_EQ(g_events, (std::vector<std::string>{"p4.uninit", "p4.deleted"}))
         << "scenes go while the device lives; the mode is neither uninitialised nor deleted";
+    // Scenes, particles, the debug rows' fonts (each gives back its device
+    // reference), the input devices, the sound engine, the model cache (the
+    // mesh and its device reference), the texture cache, then the device.
+    EXPECT_EQ(Landmarks({"p4.uninit", pool, "Release(device)", "input.keyboard", "input.joystick",
+                         "input.mouse", "sound.", mesh, texture, "Release(d3d)"}),
+              (std::vector<std::string>{"p4.uninit", pool, "Release(device)", "input.keyboard",
+                                        "input.joystick", "input.mouse", "sound.", mesh, "Release(device)",
+                                        texture, "Release(device)", "Release(d3d)"}));
     EXPECT_NE(CManagerTest::Mode(), nullptr);
     EXPECT_TRUE(umapDebugStr.empty());
     EXPECT_EQ(CManager::GetRenderer(), nullptr);

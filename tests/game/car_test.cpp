@@ -4,6 +4,7 @@
 #include "game_fixture.h"
 #include "scene/scenefield.h"
 #include "scene/scenemodel.h"
+#include "sound/wwise.h"
 
 namespace {
 
@@ -323,6 +324,25 @@ TEST_F(CarTest, UpdateSwingsTheCameraByYawSpeedTimesSpeed) {
     const D3DXVECTOR3 eye = *camera->GetEye();
     EXPECT_NEAR(eye.x, std::cos(swing) * 5.0f, 1e-4f);
     EXPECT_NEAR(eye.z, std::sin(swing) * 5.0f, 1e-4f);
+}
+
+TEST_F(CarTest, UpdateHandsTheListenerItsPlaceAndItsHeadingLessAQuarterTurn) {
+    WWISE_GAMEOBJ* listener = nullptr;  // a record's engine identifier is its address
+    for (const soundtest::ObjectInfo& object : soundtest::Objects())
+        if (object.name == "MainListener") listener = reinterpret_cast<WWISE_GAMEOBJ*>(object.id);
+    ASSERT_NE(listener, nullptr);
+    const struct {
+        float yaw, listenerYaw;
+    } cases[] = {{0.0f, -1.5707964f}, {1.0f, -0.5707964f}, {-2.0f, -3.5707964f}, {1.5707964f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        CCar* car = MakeCar(D3DXVECTOR3(3.0f, 5.0f, -4.0f), c.yaw);
+        car->Update();
+        EXPECT_EQ(listener->m_pos, *car->GetPos());
+        EXPECT_EQ(listener->m_rot.x, 0.0f);
+        EXPECT_NEAR(listener->m_rot.y, c.listenerYaw, 1e-6f);
+        EXPECT_EQ(listener->m_rot.z, 0.0f);
+    }
 }
 
 TEST_F(CarTest, CreateBuildsBodyAndTyresUnderTheBody) {

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "framework/recording.h"
 #include "game_fixture.h"
 #include "scene/scene3dpoly.h"
+#include "scene/scene_fixture.h"
 #include "scene/scenefield.h"
 #include "scene/scenemodel.h"
 #include "scene/sceneskydome.h"
@@ -18,6 +20,7 @@ const char PLAYER_NAME[] = "data/MODEL/car/body.x";
 
 struct Point {
     float x, y, z;
+    int slot;  // the particle's slot in the pool
 };
 
 // World translations of the quads drawn with DrawPrimitive since the last
@@ -25,7 +28,7 @@ struct Point {
 // the title and result particles.
 std::vector<Point> RingParticleDraws() {
     std::vector<Point> found;
-    Point world = {0, 0, 0};
+    Point world = {0, 0, 0, -1};
     for (const std::string& line : d3d9rec::Calls()) {
         if (line.rfind("SetTransform(256,", 0) == 0) {
             const size_t open = line.find('[');
@@ -40,21 +43,24 @@ std::vector<Point> RingParticleDraws() {
                 m.push_back(value);
                 cursor = end;
             }
-            if (m.size() == 16) world = {m[12], m[13], m[14]};
+            if (m.size() == 16) world = {m[12], m[13], m[14], -1};
         } else if (line.rfind("DrawPrimitive(", 0) == 0) {
+            world.slot = std::atoi(rec::Args(line).at(1).c_str()) / 4;
             if (std::fabs(std::hypot(world.x, world.z) - 51.0f) < 1e-3f) found.push_back(world);
         }
     }
     return found;
 }
 
-// The spawn point that the next two draws of rand() give.
-Point NextSpawnPoint() {
-    const float r1 = static_cast<float>(rand() % 720 - 360) * 0.01f;
-    const float r2 = static_cast<float>(rand() % 720 - 360) * 0.01f;
-    const float angle = static_cast<float>(std::atan2(static_cast<double>(r2), static_cast<double>(r1)));
-    return {static_cast<float>(std::cos(static_cast<double>(angle)) * 51.0), 0.0f,
-            static_cast<float>(std::sin(static_cast<double>(angle)) * 51.0)};
+// Frames since a particle was spawned: the pool moves it up 0.1 a frame.
+int Age(const Point& p) { return static_cast<int>(std::lround(p.y * 10.0f)); }
+
+// A seed whose next two draws of rand() % 720 are both 360: r1 = r2 = 0.
+const unsigned SEED_BOTH_360 = 11680;
+
+// 0xAARRGGBB of a scene's colour, as the vertices carry it.
+D3DCOLOR Argb(CScene3D* scene) {
+    return D3DCOLOR_ARGB(*scene->GetColorA(), *scene->GetColorR(), *scene->GetColorG(), *scene->GetColorB());
 }
 
 class ModesTest : public ManagerFixture {
@@ -317,27 +323,81 @@ TEST_F(ModesTest, ScreensSpawnOneParticlePerFrameOnTheRing) {
         SCOPED_TRACE(title ? "title" : "result");
         CManager::SetMode(title ? static_cast<CMode*>(new CModeTitle) : new CModeResult);
         Frames(9);
+        // Only the direction of the two draws counts: the point is 51 along it.
         srand(4242);
-        const Point expected = NextSpawnPoint();
+        const float r1 = static_cast<float>(rand() % 720 - 360) * 0.01f;
+        const float r2 = static_cast<float>(rand() % 720 - 360) * 0.01f;
+        const float length = std::hypot(r1, r2);
         srand(4242);
         d3d9rec::ClearCalls();
         Frame();
 
-        const std::vector<Point> drawn = RingParticleDraws();
+        std::vector<Point> drawn = RingParticleDraws();
         ASSERT_EQ(drawn.size(), 10u);
         std::set<int> ages;
-        for (const Point& p : drawn) ages.insert(static_cast<int>(std::lround(p.y * 10.0f)));
+        for (const Point& p : drawn) ages.insert(Age(p));
         EXPECT_EQ(ages, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         // The newest, moved once by the pool, sits where the two draws point.
-        bool found = false;
+        auto newest = [&] {
+            for (const Point& p : drawn)
+                if (Age(p) == 1) return p;
+            return Point{0, 0, 0, -1};
+        };
+        EXPECT_NEAR(newest().x, 51.0f * r1 / length, 1e-3f);
+        EXPECT_NEAR(newest().y, 0.1f, 1e-5f);
+        EXPECT_NEAR(newest().z, 51.0f * r2 / length, 1e-3f);
+
+        // Both draws 360: atan2(0, 0) = 0, and the particle starts at (51, 0, 0).
+        srand(SEED_BOTH_360);
+        ASSERT_EQ(rand() % 720, 360);
+        ASSERT_EQ(rand() % 720, 360);
+        srand(SEED_BOTH_360);
+        d3d9rec::ClearCalls();
+        Frame();
+        drawn = RingParticleDraws();
+        EXPECT_NEAR(newest().x, 51.0f, 1e-4f);
+        EXPECT_NEAR(newest().y, 0.1f, 1e-5f);
+        EXPECT_NEAR(newest().z, 0.0f, 1e-4f);
+        EndMode();
+    }
+}
+
+// Every frame the backdrop (and the title's circle) take the screen's colour,
+// opaque. Each particle keeps the colour of the frame that spawned it at full
+// alpha and loses 1/184 of its half side a frame. Fixed values: the colour
+// starts at (255, 192, 64), and its first step gives (255, 191, 63).
+TEST_F(ModesTest, ScreensColourBackdropCircleAndParticles) {
+    const D3DCOLOR start = 0xFFFFC040, stepped = 0xFFFFBF3F;
+    for (bool title : {true, false}) {
+        SCOPED_TRACE(title ? "title" : "result");
+        CManager::SetMode(title ? static_cast<CMode*>(new CModeTitle) : new CModeResult);
+        CBgCylinder* bg = ScenesOf<CBgCylinder>(1).at(0);
+        CScene3DPoly* circle = title ? ScenesOf<CScene3DPoly>(1).at(0) : nullptr;
+        int frames = 0;
+        do {
+            d3d9rec::ClearCalls();
+            Frame();
+            ++frames;
+            if (circle) {
+                EXPECT_EQ(Argb(circle), Argb(bg)) << "frame " << frames;
+            }
+        } while (Argb(bg) == start && frames < 5);
+        EXPECT_EQ(Argb(bg), stepped);
+
+        const std::vector<Point> drawn = RingParticleDraws();
+        EXPECT_EQ(drawn.size(), static_cast<size_t>(frames));
+        const std::vector<VERTEX_3D> v = ReadVertices<VERTEX_3D>(SceneTestAccess::EffectVtxBuff(), 4 * 512);
+        ASSERT_EQ(v.size(), 4u * 512u);
         for (const Point& p : drawn) {
-            if (std::lround(p.y * 10.0f) != 1) continue;
-            found = true;
-            EXPECT_NEAR(p.x, expected.x, 1e-3f);
-            EXPECT_NEAR(p.z, expected.z, 1e-3f);
-            EXPECT_NEAR(p.y, 0.1f, 1e-5f);
+            SCOPED_TRACE(Age(p));
+            const VERTEX_3D* quad = &v[4 * p.slot];
+            const float half = 1.0f - static_cast<float>(Age(p)) / 184.0f;
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(quad[k].diffuse, Age(p) == 1 ? stepped : start);
+            EXPECT_NEAR(quad[0].pos.x, -half, 1e-5f);
+            EXPECT_NEAR(quad[0].pos.y, half, 1e-5f);
+            EXPECT_NEAR(quad[3].pos.x, half, 1e-5f);
+            EXPECT_NEAR(quad[3].pos.y, -half, 1e-5f);
         }
-        EXPECT_TRUE(found);
         EndMode();
     }
 }

@@ -45,6 +45,10 @@ TEST_F(PlayerTest, CreateRegistersTheCarUnderThePlayersName) {
     EXPECT_EQ(*car_->GetPos(), D3DXVECTOR3(0.0f, 1.0f, 0.0f));
     CDebugStr::UpdateAll();
     EXPECT_EQ(DebugRowValues("PLAYER_POS"), (std::vector<float>{0.0f, 1.0f, 0.0f}));
+    // Line number 3: the third text line, after two of the text's 19 breaks.
+    ASSERT_EQ(umapDebugStr.count("PLAYER_POS"), 1u);
+    EXPECT_EQ(umapDebugStr["PLAYER_POS"]->GetText(),
+              std::string(2, '\n') + "PLAYER_POS: 0.000000, 1.000000, 0.000000" + std::string(17, '\n'));
 }
 
 TEST_F(PlayerTest, KeysChooseOneDriveAndAtMostOneSteeringOperation) {

@@ -45,6 +45,26 @@ TEST_F(ModeSoundTest, AGameVisitReplacesTheMusicObject) {
     }
 }
 
+// The music object is made at the origin and put back there every frame,
+// whatever moved it in between.
+TEST_F(ModeSoundTest, TheMusicObjectStaysAtTheOrigin) {
+    CManager::SetMode(new CModeGame);
+    WWISE_GAMEOBJ* music = nullptr;  // a record's engine identifier is its address
+    for (const soundtest::ObjectInfo& object : soundtest::Objects())
+        if (object.name == "BGM_YURUMU2") music = reinterpret_cast<WWISE_GAMEOBJ*>(object.id);
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->m_pos, D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(music->m_rot, D3DXVECTOR3(0, 0, 0));
+    const D3DXVECTOR3 away(5, 6, 7);
+    CManager::GetWwise()->SetObjPos("BGM_YURUMU2", &away);
+    Frame();
+    AkTransform heard;
+    ASSERT_TRUE(soundtest::LastPosition(reinterpret_cast<AkGameObjectID>(music), &heard));
+    EXPECT_EQ(heard.Position().X, 0.0f);
+    EXPECT_EQ(heard.Position().Y, 0.0f);
+    EXPECT_EQ(heard.Position().Z, 0.0f);
+}
+
 TEST_F(ModeSoundTest, TheListenerFollowsTheCar) {
     CManager::SetMode(new CModeGame);
     Key(DIK_W, true);

@@ -170,6 +170,23 @@ TEST_F(CacheTest, ModelWithoutNormalsGetsComputedOnes) {
     cache.Uninit();
 }
 
+TEST_F(CacheTest, ModelWhoseCopyWithNormalsFailsKeepsTheLoadedMeshAndDraws) {
+    CModelManager cache;
+    cache.Init();
+    d3d9rec::FailNext("CreateVertexBuffer", 1, 1);  // the load's buffer is made, the copy's is not
+    ASSERT_TRUE(cache.Load(Path("bare.x")));
+    LPD3DXMESH mesh = cache.GetMesh(Path("bare.x"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetFVF(), (DWORD)(D3DFVF_XYZ | D3DFVF_TEX1));
+    EXPECT_EQ(cache.GetNumMaterials(Path("bare.x")), 1);
+    d3d9rec::ClearCalls();
+    ASSERT_EQ(mesh->DrawSubset(0), D3D_OK);
+    EXPECT_EQ(d3d9rec::Calls(),
+              (std::vector<std::string>{"SetFVF(258)", "SetStreamSource(0,vb1,0,20)", "SetIndices(ib1)",
+                                        "DrawIndexedPrimitive(4,0,0,3,0,1)"}));
+    cache.Uninit();
+}
+
 TEST_F(CacheTest, ModelFailuresAndUnknownNames) {
     CModelManager cache;
     cache.Init();

@@ -133,6 +133,15 @@ TEST_F(DebugStrTest, DrawAllDrawsEveryRowInYellowFromTwentyPixelsDown) {
         }));
 }
 
+TEST_F(DebugStrTest, EveryRowAsksForItsOwnTerminalFontOfHeightEighteen) {
+    CDebugStr::Add(0, "FPS", {60});
+    CDebugStr::Add(2, "CAMERA_POS", {0, 100, -200});
+    // Height 18, width, weight and mip levels 0, not italic, SHIFTJIS_CHARSET (128),
+    // OUT_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face "Terminal".
+    const std::string font = "D3DXCreateFontA(18,0,0,0,0,128,0,0,0,Terminal)";
+    EXPECT_EQ(d3d9rec::CallsNamed("D3DXCreateFontA"), (std::vector<std::string>{font, font}));
+}
+
 TEST_F(DebugStrTest, ReleaseAllEmptiesTheRegistryAndReleasesEveryFont) {
     CDebugStr::Add(0, "A", {1});
     CDebugStr::Add(1, "B", {2});

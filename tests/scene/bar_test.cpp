@@ -69,6 +69,21 @@ TEST_F(BarTest, FullEmptyAndGrowingFromEmpty) {
     EXPECT_EQ(Pos(bar, 1), Pos(bar, 2));
 }
 
+// A bar whose max is 0 has no scale: no added value, of either sign or 0,
+// moves its bars.
+TEST_F(BarTest, BarWithMaxZeroStaysAsMade) {
+    CBar2D* bar = CBar2D::Create(400, 50, 100, 10, 255, 0, 0, 255, 0, "zero", 6);
+    for (float value : {10.0f, -10.0f, 0.0f}) {
+        SCOPED_TRACE(value);
+        CBar2D::AddValue(value, "zero");
+        CBar2D::UpdateAll();
+        for (int i = 1; i < 3; i++) {
+            EXPECT_EQ(Size(bar, i), D3DXVECTOR3(100, 10, 0));
+            EXPECT_EQ(Pos(bar, i), D3DXVECTOR3(400, 50, 0));
+        }
+    }
+}
+
 TEST_F(BarTest, RegistryOperations) {
     CBar2D::UpdateAll();
     CBar2D::DrawAll();

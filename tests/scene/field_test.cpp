@@ -125,12 +125,18 @@ TEST_F(FieldTest, BuildsGridStripAndNormals) {
     EXPECT_EQ(v[17 * 3 + 5].tex, D3DXVECTOR2(5, 3));
     EXPECT_EQ(v[100].diffuse, 0xFFFFFFFFu);
     // Interior normals lean away from the rise; the flat floor faces up.
-    EXPECT_TRUE(NearVec(v[17 * 8 + 8].normal, D3DXVECTOR3(0, 1, 0)));
-    const D3DXVECTOR3 nearBank = v[17 * 8 + 14].normal;  // x = 375, the bank rises towards +x
-    EXPECT_LT(nearBank.x, -0.1f);
-    EXPECT_NEAR(nearBank.z, 0.0f, 1e-5f);
-    const D3DXVECTOR3 nearFar = v[17 * 2 + 8].normal;  // z = 375, the bank rises towards +z
-    EXPECT_LT(nearFar.z, -0.1f);
+    const float r29 = std::sqrt(29.0f), r57 = std::sqrt(57.0f);
+    const struct {
+        int i, j;
+        D3DXVECTOR3 normal;
+    } normals[] = {
+        {8, 8, D3DXVECTOR3(0, 1, 0)},                     // the floor
+        {8, 14, D3DXVECTOR3(-2 / r29, 5 / r29, 0)},       // x = 375: (-100, 125 + 125, 0)
+        {2, 8, D3DXVECTOR3(0, 5 / r29, -2 / r29)},        // z = 375: (0, 125 + 125, -100)
+        {1, 1, D3DXVECTOR3(-4 / r57, 5 / r57, 4 / r57)},  // the crest's corner: (-200, 250, 200)
+    };
+    for (const auto& n : normals)
+        EXPECT_TRUE(NearVec(v[17 * n.i + n.j].normal, n.normal, 1e-5f)) << n.i << "," << n.j;
 
     // Border normals reach the buffer through Update.
     field->Update();
@@ -153,6 +159,37 @@ TEST_F(FieldTest, BuildsGridStripAndNormals) {
         if (idx[k] != idx[k + 1] && idx[k + 1] != idx[k + 2] && idx[k] != idx[k + 2]) real++;
     }
     EXPECT_EQ(real, 512);
+}
+
+// Building again replaces the tables rather than adding to them: heights and
+// normals follow the new size.
+TEST_F(FieldTest, ASecondBuildStartsFromEmptyTables) {
+    CSceneField* field = GameField();
+    field->SetSize(D3DXVECTOR3(1000, 2, 1000));  // banks twice as high
+    ASSERT_EQ(field->MakeVertex(m_device), S_OK);
+    EXPECT_EQ(SceneTestAccess::FieldPositions(field).size(), 289u);
+    EXPECT_NEAR(field->GetHeight(D3DXVECTOR3(437.5f, 0, 0), nullptr), 200.0f, 1e-3f);
+    EXPECT_NEAR(field->GetHeight(D3DXVECTOR3(406.25f, 0, 0), nullptr), 100.0f, 1e-3f);
+    field->Update();
+    const std::vector<VERTEX_3D> v = ReadVertices<VERTEX_3D>(SceneTestAccess::VtxBuff(field), 289);
+    ASSERT_EQ(v.size(), 289u);
+    const float r41 = std::sqrt(41.0f);
+    EXPECT_TRUE(NearVec(v[17 * 8 + 14].normal, D3DXVECTOR3(-4 / r41, 5 / r41, 0), 1e-5f));  // (-200, 250, 0)
+    EXPECT_TRUE(NearVec(v[0].normal, D3DXVECTOR3(0, 1, 0)));
+}
+
+// A buffer that could not be filled holds no normals to copy: Update copies as
+// many as there are, none, and reads nothing past them.
+TEST_F(FieldTest, UpdateCopiesNoMoreNormalsThanWereBuilt) {
+    CSceneField* field = new CSceneField(4);
+    field->Init();
+    field->SetSize(D3DXVECTOR3(1000, 1, 1000));
+    d3d9rec::FailNext("Lock");
+    EXPECT_EQ(field->MakeVertex(m_device), E_FAIL);
+    field->Update();
+    const std::vector<VERTEX_3D> v = ReadVertices<VERTEX_3D>(SceneTestAccess::VtxBuff(field), 289);
+    ASSERT_EQ(v.size(), 289u);
+    for (const VERTEX_3D& vertex : v) ASSERT_EQ(vertex.normal, D3DXVECTOR3(0, 0, 0));
 }
 
 TEST_F(FieldTest, DrawsOneIndexedStripWithItsTexture) {

@@ -290,6 +290,27 @@ TEST_F(MotionTest, DamagedCountsAndParentsAreMended) {
     EXPECT_TRUE(Stored(negative)->GetMotion(0)->m_listKey.empty());
     EXPECT_EQ(win32test::TakeAssertions().size(), 3u);
 
+    // Counts past what a figure can use are cut, and reported: 256 models and
+    // parts, 1024 keys to a motion.
+    std::string figure = "SCRIPT NUM_MODEL = 1000 ";
+    for (int i = 0; i < 300; i++) figure += "MODEL_FILENAME = m ";
+    figure += "MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = 1000 ";
+    for (int i = 0; i < 300; i++) figure += "m_index = 0 PARENT = -1 POS = 0 0 0 ROT = 0 0 0 ";
+    const std::string big = WriteScript("big.txt", figure + "END_SCRIPT");
+    CMotionManager::Load(big);
+    ASSERT_NE(Stored(big), nullptr);
+    EXPECT_EQ(SceneTestAccess::MotionModels(Stored(big)).size(), 256u);
+    EXPECT_EQ(SceneTestAccess::MotionNumParts(Stored(big)), 256);
+    const std::string keys = WriteScript("keys.txt",
+                                         "SCRIPT NUM_MODEL = 0 MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = 0 "
+                                         "MOTIONSET LOOP = 0 NUM_KEY = 5000 END_SCRIPT");
+    CMotionManager::Load(keys);
+    ASSERT_NE(Stored(keys), nullptr);
+    ASSERT_NE(Stored(keys)->GetMotion(0), nullptr);
+    EXPECT_EQ(Stored(keys)->GetMotion(0)->m_listKey.size(), 1024u);
+    EXPECT_EQ(win32test::TakeAssertions(), std::vector<std::string>(3, "スクリプトの数が大きすぎます"));
+    CScene::ReleaseAll();
+
     const std::string loops =
         WriteScript("loops.txt",
                     "SCRIPT NUM_MODEL = 3 MODEL_FILENAME = a MODEL_FILENAME = b MODEL_FILENAME = c "

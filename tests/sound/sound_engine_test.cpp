@@ -61,25 +61,6 @@ struct Ended {
     }
 };
 
-struct Levels {
-    double left = 0, right = 0, peak = 0;
-};
-
-// Renders `frames` stereo frames from the loopback device and measures them, skipping `skip` at the start.
-Levels Render(int frames, int skip = 0) {
-    std::vector<float> buffer((size_t)frames * 2);
-    EXPECT_TRUE(soundtest::RenderLoopback(buffer.data(), frames));
-    Levels l;
-    for (int i = skip; i < frames; ++i) {
-        l.left += buffer[2 * i] * buffer[2 * i];
-        l.right += buffer[2 * i + 1] * buffer[2 * i + 1];
-        l.peak = std::max({l.peak, (double)std::fabs(buffer[2 * i]), (double)std::fabs(buffer[2 * i + 1])});
-    }
-    l.left = std::sqrt(l.left / (frames - skip));
-    l.right = std::sqrt(l.right / (frames - skip));
-    return l;
-}
-
 int CountSockets() {
     int sockets = 0;
     DIR* dir = opendir("/proc/self/fd");

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,20 @@ void WriteGameBanks(const ScratchDir& dir, bool withMain) {
     WriteSine(BankDir(dir.Path()) + "short.wav", 1, 22050, 0.1, 440.0);
     WriteSine(BankDir(dir.Path()) + "long.wav", 1, 22050, 0.3, 440.0);
     WriteSine(BankDir(dir.Path()) + "tone.wav", 1, 48000, 1.0, 1000.0);
+}
+
+Levels Render(int frames, int skip) {
+    std::vector<float> buffer((size_t)frames * 2);
+    EXPECT_TRUE(soundtest::RenderLoopback(buffer.data(), frames));
+    Levels l;
+    for (int i = skip; i < frames; ++i) {
+        l.left += buffer[2 * i] * buffer[2 * i];
+        l.right += buffer[2 * i + 1] * buffer[2 * i + 1];
+        l.peak = std::max({l.peak, (double)std::fabs(buffer[2 * i]), (double)std::fabs(buffer[2 * i + 1])});
+    }
+    l.left = std::sqrt(l.left / (frames - skip));
+    l.right = std::sqrt(l.right / (frames - skip));
+    return l;
 }
 
 FakeClock::FakeClock() {

@@ -72,6 +72,14 @@ void StartEngine(CAkFilePackageLowLevelIOBlocking& io, const std::string& folder
 // Takes down whatever StartEngine brought up.
 void StopEngine(CAkFilePackageLowLevelIOBlocking& io);
 
+// Root-mean-square levels of the two channels and the peak of either.
+struct Levels {
+    double left = 0, right = 0, peak = 0;
+};
+// Renders `frames` stereo frames from the loopback output and measures them,
+// skipping `skip` at the start.
+Levels Render(int frames, int skip = 0);
+
 // Puts the engine's test state back to defaults around each test.
 struct EngineTestState {
     EngineTestState();

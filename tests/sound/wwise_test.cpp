@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/framework_peers.h"
+#include "game/car.h"
 #include "platform/soundengine/sound_engine_testing.h"
 #include "platform/win32/win_testing.h"
+#include "scene/scene.h"
 #include "sound_fixtures.h"
 
 // The wrapper's program-lifetime state.
@@ -237,6 +240,22 @@ TEST_F(Wrapper, CreateGameObjReplacesARecordUnderTheSameName) {
     m_wwise.Uninit();
 }
 
+// Without a name there is no key to keep a record under: one assertion, no
+// record, no engine object, and no default name used up.
+TEST_F(Wrapper, CreateGameObjWithoutANameMakesNothing) {
+    m_wwise.Init();
+    const int named = g_entityCount;
+    const size_t objects = ObjectCount();
+    soundtest::RecordCalls(true);
+    EXPECT_EQ(m_wwise.CreateGameObj(D3DXVECTOR3(1, 2, 3), D3DXVECTOR3(0, 0, 0), nullptr), nullptr);
+    EXPECT_EQ(win32test::TakeAssertions(), std::vector<std::string>{"!\"引数の名前が不正\""});
+    EXPECT_TRUE(soundtest::TakeCalls().empty());
+    EXPECT_EQ(ObjectCount(), objects);
+    EXPECT_EQ(g_entityCount, named);
+    m_wwise.Update();  // the per-frame step meets no broken record
+    m_wwise.Uninit();
+}
+
 TEST_F(Wrapper, RegisterWithoutANameCountsDefaultNamesFromOneWhileTheEngineIsUp) {
     g_entityCount = 0;
     WWISE_GAMEOBJ a{}, b{}, c{};
@@ -368,6 +387,48 @@ TEST_F(Wrapper, TheCarsListenerRotationFacesAlongTheCar) {
     ASSERT_TRUE(soundtest::LastPosition(DEFAULT_LISTENER_ID, &t));
     ExpectVector(t.OrientationFront(), -1, 0, 0, "front");
     ExpectVector(t.OrientationTop(), 0, 0, 1, "top");
+    m_wwise.Uninit();
+}
+
+// The whole road from the car to the ears: the car hands the listener its
+// place and turn, the wrapper hands them to the engine, OpenAL Soft mixes.
+// Heading a quarter turn (yaw pi/2), the listener faces (0, -1, 0) with its top
+// along +z, so +x lies on its right. A turn handed over with the wrong sign
+// faces it the other way and swaps the two sides. Its top along +z is the car's
+// own right, where a source sits straight above the listener: heard evenly.
+TEST_F(Wrapper, TheCarsListenerHearsItsRightSideOnTheRightChannel) {
+    soundtest::SetOutput(soundtest::Output::Loopback);
+    m_wwise.Init();
+    ASSERT_EQ(soundtest::ActiveOutput(), soundtest::Output::Loopback);
+    CManagerTest::Wwise() = &m_wwise;
+    CCar* car = CCar::Create(D3DXVECTOR3(10, 0, -20), D3DXVECTOR3(0, 1.5707964f, 0), "car");
+    const struct {
+        const char* label;
+        D3DXVECTOR3 offset;  // of the source from the car
+        int louder;          // +1 right, -1 left, 0 even
+    } cases[] = {{"+x", D3DXVECTOR3(3, 0, 0), +1},
+                 {"-x", D3DXVECTOR3(-3, 0, 0), -1},
+                 {"the car's right, +z", D3DXVECTOR3(0, 0, 3), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        car->Update();
+        m_wwise.CreateGameObj(*car->GetPos() + c.offset, D3DXVECTOR3(0, 0, 0), "tone");
+        m_wwise.PostEventOnObj(kTone, "tone");
+        m_wwise.Update();
+        const Levels l = Render(soundtest::LoopbackRate() / 5, 512);
+        m_wwise.StopAllOnObj("tone");
+        ASSERT_GT(l.left + l.right, 0.01);
+        if (c.louder > 0) {
+            EXPECT_GT(l.right, 1.5 * l.left);
+        } else if (c.louder < 0) {
+            EXPECT_GT(l.left, 1.5 * l.right);
+        } else {
+            EXPECT_NEAR(l.left / l.right, 1.0, 0.1);
+        }
+    }
+    CManagerTest::Wwise() = nullptr;
+    CCar::ReleaseAll();
+    CScene::ReleaseAll();
     m_wwise.Uninit();
 }
 

@@ -24,8 +24,13 @@ std::string Braced(std::initializer_list<std::string> parts) {
     return s;
 }
 
-std::map<std::string, int>& PendingFailures() {
-    static std::map<std::string, int> failures;
+struct Pending {
+    int count;
+    int skip;  // calls let through before the failures begin
+};
+
+std::map<std::string, Pending>& PendingFailures() {
+    static std::map<std::string, Pending> failures;
     return failures;
 }
 
@@ -55,12 +60,12 @@ std::vector<std::string> CallsNamed(const std::string& name) {
     return out;
 }
 
-void FailNext(const std::string& name, int count) {
+void FailNext(const std::string& name, int count, int skip) {
     if (count <= 0) {
         PendingFailures().erase(name);
         return;
     }
-    PendingFailures()[name] = count;
+    PendingFailures()[name] = Pending{count, skip > 0 ? skip : 0};
 }
 
 void Reset() {
@@ -144,7 +149,11 @@ namespace d3d9rec::internal {
 bool TakeFailure(const std::string& name) {
     auto it = PendingFailures().find(name);
     if (it == PendingFailures().end()) return false;
-    if (--it->second <= 0) PendingFailures().erase(it);
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return false;
+    }
+    if (--it->second.count <= 0) PendingFailures().erase(it);
     return true;
 }
 
