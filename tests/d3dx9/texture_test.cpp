@@ -114,7 +114,7 @@ TEST(D3DXImage, DecodesJpegGreyAndColour) {
     ExpectNear(image.argb[28 * 32 + 4], 0xFF323232, 4, "grey bottom");
 }
 
-TEST(D3DXImage, RejectsTruncatedCorruptAndOversizedImages) {
+TEST(D3DXImage, RejectsTruncatedAndCorruptImages) {
     Bytes png = EncodePng(8, 8, 3, Bytes(8 * 8 * 3, 100));
     Bytes rgb(32 * 32 * 3);
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = (unsigned char)(i * 7);
@@ -129,8 +129,6 @@ TEST(D3DXImage, RejectsTruncatedCorruptAndOversizedImages) {
     corruptZlib[8 + 25 + 8] ^= 0xFF;  // the first byte of the IDAT data: the zlib header
     bad.push_back({"corrupt zlib header", corruptZlib});
     bad.push_back({"text", Bytes{'h', 'e', 'l', 'l', 'o'}});
-    bad.push_back({"huge dimensions", HandPng(100000, 100000, 8, 2, {0, 1, 2, 3})});
-    bad.push_back({"too many pixels", HandPng(8000, 8000, 8, 2, {0, 1, 2, 3})});
     bad.push_back({"zero width", HandPng(0, 2, 8, 2, {0, 1, 2, 3})});
     bad.push_back({"bad colour type", HandPng(1, 1, 8, 7, {0, 1, 2, 3})});
     for (const auto& [name, bytes] : bad) {
@@ -139,6 +137,44 @@ TEST(D3DXImage, RejectsTruncatedCorruptAndOversizedImages) {
         EXPECT_FALSE(d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error)) << name;
         EXPECT_FALSE(error.empty()) << name;
         EXPECT_TRUE(image.argb.empty()) << name;
+    }
+}
+
+// Sizes are refused from the header, before any pixel memory is allocated:
+// a few bytes could otherwise claim gigabytes.
+TEST(D3DXImage, OversizedImagesAreRefusedFromTheirHeader) {
+    Bytes rgb(32 * 32 * 3, 90);
+    const Bytes jpg = EncodeJpg(32, 32, 3, rgb);
+    auto jpegOfSize = [&](int w, int h) {
+        Bytes file = jpg;
+        for (size_t i = 2; i + 9 < file.size(); ++i)
+            if (file[i] == 0xFF && file[i + 1] == 0xC0) {  // frame header: length, precision, height, width
+                file[i + 5] = (unsigned char)(h >> 8), file[i + 6] = (unsigned char)h;
+                file[i + 7] = (unsigned char)(w >> 8), file[i + 8] = (unsigned char)w;
+                return file;
+            }
+        return Bytes();
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"PNG wider than 8192", HandPng(100000, 2, 8, 2, {0, 1, 2, 3}), "exceeds user limit"},
+        {"PNG taller than 8192", HandPng(2, 9000, 8, 2, {0, 1, 2, 3}), "exceeds user limit"},
+        {"PNG of more than 4096 x 4096 pixels", HandPng(8000, 8000, 8, 2, {0, 1, 2, 3}),
+         "image size 8000x8000 is out of range"},
+        {"JPEG wider than 8192", jpegOfSize(9000, 16), "image size 9000x16 is out of range"},
+        {"JPEG of more than 4096 x 4096 pixels", jpegOfSize(8000, 8000),
+         "image size 8000x8000 is out of range"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.name;
+        d3dx9::DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(d3dx9::DecodeImage(c.file.data(), c.file.size(), image, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(image.argb.empty()) << c.name;
     }
 }
 
@@ -205,6 +241,31 @@ TEST(D3DXImage, DamagedPngsAreRefusedWithTheirReason) {
         EXPECT_FALSE(d3dx9::DecodeImage(c.file.data(), c.file.size(), image, error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
         EXPECT_TRUE(image.argb.empty()) << c.name;
+    }
+}
+
+// Chunks that do not shape the pixels (colour profile, gamma, text) are
+// skipped, so a malformed one with a sound CRC leaves the file readable, as
+// ImageMagick reads it.
+TEST(D3DXImage, MalformedChunksThatDoNotShapeThePixelsAreSkipped) {
+    using namespace pngtest;
+    const Bytes rows = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Bytes good = HandPng(3, 2, 8, 2, rows);
+    d3dx9::DecodedImage want, got;
+    std::string error;
+    ASSERT_TRUE(d3dx9::DecodeImage(good.data(), good.size(), want, error)) << error;
+    const std::pair<std::string, Bytes> chunks[] = {
+        {"iCCP", {'s', 'R', 'G', 'B', 0, 0, 0x78, 0x01, 0xFF, 0xFF}},  // a profile that does not inflate
+        {"gAMA", {0, 0, 0}},                                           // one byte short
+        {"sRGB", {9}},                                                 // no such intent
+        {"tEXt", {'n', 'o', ' ', 't', 'e', 'r', 'm', 'i', 'n', 'a', 't', 'o', 'r'}},
+    };
+    for (const auto& [type, data] : chunks) {
+        std::vector<std::pair<std::string, Bytes>> parts = Split(good);
+        parts.insert(parts.begin() + 1, {type, data});
+        const Bytes file = Rebuild(parts);
+        ASSERT_TRUE(d3dx9::DecodeImage(file.data(), file.size(), got, error)) << type << ": " << error;
+        EXPECT_EQ(got.argb, want.argb) << type;
     }
 }
 
