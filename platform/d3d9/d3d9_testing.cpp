@@ -1,18 +1,11 @@
 #include "platform/d3d9/d3d9_testing.h"
 
+#include <png.h>
+
 #include <cstdlib>
 
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/gl/gl_include.h"
-
-// Static, so it cannot clash with another module's copy of the writer.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace d3d9test {
 
@@ -101,7 +94,12 @@ bool SavePng(IDirect3DDevice9* device, const std::string& path) {
         rgba[i * 4 + 2] = static_cast<uint8_t>(c);
         rgba[i * 4 + 3] = static_cast<uint8_t>(c >> 24);
     }
-    return stbi_write_png(path.c_str(), frame.width, frame.height, 4, rgba.data(), frame.width * 4) != 0;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(frame.width);
+    image.height = static_cast<png_uint_32>(frame.height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
 }  // namespace d3d9test

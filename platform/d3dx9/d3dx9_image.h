@@ -9,7 +9,7 @@
 
 namespace d3dx9 {
 
-// Larger images are refused before anything is decoded.
+// Larger images are refused before their pixels are allocated.
 constexpr int kMaxImageSide = 8192;
 constexpr int64_t kMaxImagePixels = 4096 * 4096;
 
@@ -19,9 +19,11 @@ struct DecodedImage {
     std::vector<uint32_t> argb;  // width * height texels, 0xAARRGGBB, top row first
 };
 
-// PNG (grey, grey + alpha, palette, RGB, RGBA; 8 or 16 bits) and JPEG
-// (grey or colour). False with a reason for anything else, or for a
-// truncated or corrupt file.
+// PNG (every colour type and bit depth, interlaced or not, with tRNS
+// transparency; 16-bit channels rounded to 8) through libpng, and JPEG
+// (baseline, progressive or arithmetic-coded; grey, colour or CMYK) through
+// libjpeg-turbo. False with a reason for anything else, and for a file that is
+// damaged or cut short.
 bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error);
 
 }  // namespace d3dx9

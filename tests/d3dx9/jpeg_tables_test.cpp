@@ -1,6 +1,6 @@
-// JPEG files whose Huffman tables would make the decoder overrun its arrays
-// or read tables that were never defined are refused with a reason; sound
-// files (baseline, progressive, with restart markers) still decode.
+// JPEG files whose Huffman tables are malformed, or that use tables never
+// defined, are refused with a reason; sound files (baseline, progressive,
+// with restart markers) still decode.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -13,6 +13,7 @@
 #pragma GCC diagnostic pop
 
 #include "d3dx9/fake_device.h"
+#include "d3dx9/png_chunks.h"
 #include "platform/d3dx9/d3dx9_api.h"
 #include "platform/d3dx9/d3dx9_image.h"
 
@@ -37,58 +38,9 @@ Bytes EncodeJpg(int w, int h, int comp, const Bytes& pixels) {
     return out;
 }
 
-// A PNG written by hand, for the colour types the encoder above does not
-// produce (palette, 16-bit): stored deflate blocks, real CRCs.
-uint32_t Crc32(const unsigned char* p, size_t n) {
-    uint32_t c = 0xFFFFFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
-    }
-    return ~c;
-}
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back((unsigned char)(v >> s));
-}
-
-void Chunk(Bytes& png, const char* type, const Bytes& data) {
-    Put32(png, (uint32_t)data.size());
-    Bytes body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    Put32(png, Crc32(body.data(), body.size()));
-}
-
-// rows: the filtered scanlines (each starting with its filter byte 0).
-Bytes HandPng(int w, int h, int bitDepth, int colourType, const Bytes& rows, const Bytes& palette = {},
-              const Bytes& transparency = {}) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    Put32(ihdr, (uint32_t)w);
-    Put32(ihdr, (uint32_t)h);
-    ihdr.insert(ihdr.end(), {(unsigned char)bitDepth, (unsigned char)colourType, 0, 0, 0});
-    Chunk(png, "IHDR", ihdr);
-    if (!palette.empty()) Chunk(png, "PLTE", palette);
-    if (!transparency.empty()) Chunk(png, "tRNS", transparency);
-    Bytes z = {0x78,
-               0x01,
-               0x01,
-               (unsigned char)(rows.size() & 0xFF),
-               (unsigned char)(rows.size() >> 8),
-               (unsigned char)(~rows.size() & 0xFF),
-               (unsigned char)((~rows.size() >> 8) & 0xFF)};
-    z.insert(z.end(), rows.begin(), rows.end());
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : rows) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    Put32(z, b << 16 | a);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
-    return png;
-}
+// PNGs written by hand (png_chunks.h) cover the colour types the encoder
+// above does not produce (palette, 16-bit).
+using pngtest::HandPng;
 
 struct DecodeCase {
     const char* name;
@@ -162,7 +114,7 @@ TEST(D3DXImage, DecodesJpegGreyAndColour) {
     ExpectNear(image.argb[28 * 32 + 4], 0xFF323232, 4, "grey bottom");
 }
 
-TEST(D3DXImage, RejectsTruncatedCorruptAndOversizedImages) {
+TEST(D3DXImage, RejectsTruncatedAndCorruptImages) {
     Bytes png = EncodePng(8, 8, 3, Bytes(8 * 8 * 3, 100));
     Bytes rgb(32 * 32 * 3);
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = (unsigned char)(i * 7);
@@ -177,8 +129,6 @@ TEST(D3DXImage, RejectsTruncatedCorruptAndOversizedImages) {
     corruptZlib[8 + 25 + 8] ^= 0xFF;  // the first byte of the IDAT data: the zlib header
     bad.push_back({"corrupt zlib header", corruptZlib});
     bad.push_back({"text", Bytes{'h', 'e', 'l', 'l', 'o'}});
-    bad.push_back({"huge dimensions", HandPng(100000, 100000, 8, 2, {0, 1, 2, 3})});
-    bad.push_back({"too many pixels", HandPng(8000, 8000, 8, 2, {0, 1, 2, 3})});
     bad.push_back({"zero width", HandPng(0, 2, 8, 2, {0, 1, 2, 3})});
     bad.push_back({"bad colour type", HandPng(1, 1, 8, 7, {0, 1, 2, 3})});
     for (const auto& [name, bytes] : bad) {
@@ -187,6 +137,135 @@ TEST(D3DXImage, RejectsTruncatedCorruptAndOversizedImages) {
         EXPECT_FALSE(d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error)) << name;
         EXPECT_FALSE(error.empty()) << name;
         EXPECT_TRUE(image.argb.empty()) << name;
+    }
+}
+
+// Sizes are refused from the header, before any pixel memory is allocated:
+// a few bytes could otherwise claim gigabytes.
+TEST(D3DXImage, OversizedImagesAreRefusedFromTheirHeader) {
+    Bytes rgb(32 * 32 * 3, 90);
+    const Bytes jpg = EncodeJpg(32, 32, 3, rgb);
+    auto jpegOfSize = [&](int w, int h) {
+        Bytes file = jpg;
+        for (size_t i = 2; i + 9 < file.size(); ++i)
+            if (file[i] == 0xFF && file[i + 1] == 0xC0) {  // frame header: length, precision, height, width
+                file[i + 5] = (unsigned char)(h >> 8), file[i + 6] = (unsigned char)h;
+                file[i + 7] = (unsigned char)(w >> 8), file[i + 8] = (unsigned char)w;
+                return file;
+            }
+        return Bytes();
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"PNG wider than 8192", HandPng(100000, 2, 8, 2, {0, 1, 2, 3}), "exceeds user limit"},
+        {"PNG taller than 8192", HandPng(2, 9000, 8, 2, {0, 1, 2, 3}), "exceeds user limit"},
+        {"PNG of more than 4096 x 4096 pixels", HandPng(8000, 8000, 8, 2, {0, 1, 2, 3}),
+         "image size 8000x8000 is out of range"},
+        {"JPEG wider than 8192", jpegOfSize(9000, 16), "image size 9000x16 is out of range"},
+        {"JPEG of more than 4096 x 4096 pixels", jpegOfSize(8000, 8000),
+         "image size 8000x8000 is out of range"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.name;
+        d3dx9::DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(d3dx9::DecodeImage(c.file.data(), c.file.size(), image, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(image.argb.empty()) << c.name;
+    }
+}
+
+// Damage that the PNG format's own checks reveal (chunk CRCs, the zlib
+// stream's checksum and length, the header's combinations), each refused
+// with the reason libpng or zlib gives.
+TEST(D3DXImage, DamagedPngsAreRefusedWithTheirReason) {
+    using namespace pngtest;
+    const Bytes rows = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // 3x2 RGB
+    const Bytes good = HandPng(3, 2, 8, 2, rows);
+    const Bytes idat = Split(good)[1].second;
+    ASSERT_EQ(Split(good)[1].first, "IDAT");
+    auto with = [&](std::vector<std::pair<std::string, Bytes>> chunks) { return Rebuild(chunks); };
+    const std::pair<std::string, Bytes> ihdr = {"IHDR", Ihdr(3, 2, 8, 2)}, iend = {"IEND", {}};
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"colour type 6 at bit depth 1", HandPng(2, 2, 1, 6, {0, 0, 0, 0}),
+                     "Invalid color type/bit depth combination"});
+    Bytes badIhdrCrc = good;
+    badIhdrCrc[FindChunk(good, "IHDR").Crc()] ^= 1;
+    cases.push_back({"IHDR CRC", badIhdrCrc, "IHDR: CRC error"});
+    Bytes badIdatCrc = good;
+    badIdatCrc[FindChunk(good, "IDAT").Crc() + 3] ^= 0x80;
+    cases.push_back({"IDAT CRC", badIdatCrc, "IDAT: CRC error"});
+    Bytes text;
+    Chunk(text, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
+    text.back() ^= 1;
+    Bytes badTextCrc = good;
+    badTextCrc.insert(badTextCrc.begin() + (long)FindChunk(good, "IDAT").offset, text.begin(), text.end());
+    cases.push_back({"ancillary chunk CRC", badTextCrc, "tEXt: CRC error"});
+    Bytes changedPixel = good;
+    changedPixel[FindChunk(good, "IDAT").Data() + 7 + 4] ^= 0x10;
+    FixCrc(changedPixel, FindChunk(good, "IDAT"));
+    cases.push_back({"a pixel changed, CRC made right", changedPixel, "IDAT: incorrect data check"});
+    Bytes adler(idat.end() - 4, idat.end());
+    adler[3] ^= 1;
+    cases.push_back({"a wrong Adler-32 alone in the last IDAT",
+                     with({ihdr, {"IDAT", Bytes(idat.begin(), idat.end() - 4)}, {"IDAT", adler}, iend}),
+                     "IDAT: incorrect data check"});
+    Bytes extra = idat;
+    extra.push_back(0);
+    cases.push_back(
+        {"data after the zlib stream", with({ihdr, {"IDAT", extra}, iend}), "IDAT: Extra compressed data"});
+    Bytes threeRows = rows;
+    threeRows.insert(threeRows.end(), rows.begin(), rows.begin() + 10);
+    cases.push_back({"more rows than the image has", with({ihdr, {"IDAT", StoredZlib(threeRows)}, iend}),
+                     "IDAT: Too much image data"});
+    cases.push_back({"too few rows",
+                     with({ihdr, {"IDAT", StoredZlib(Bytes(rows.begin(), rows.begin() + 10))}, iend}),
+                     "Not enough image data"});
+    cases.push_back({"no image data", with({ihdr, iend}), "IEND: out of place"});
+    cases.push_back({"unknown critical chunk", with({ihdr, {"ABCD", {1, 2}}, {"IDAT", idat}, iend}),
+                     "ABCD: unhandled critical chunk"});
+
+    d3dx9::DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(d3dx9::DecodeImage(good.data(), good.size(), image, error)) << error;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(d3dx9::DecodeImage(c.file.data(), c.file.size(), image, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(image.argb.empty()) << c.name;
+    }
+}
+
+// Chunks that do not shape the pixels (colour profile, gamma, text) are
+// skipped, so a malformed one with a sound CRC leaves the file readable, as
+// ImageMagick reads it.
+TEST(D3DXImage, MalformedChunksThatDoNotShapeThePixelsAreSkipped) {
+    using namespace pngtest;
+    const Bytes rows = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Bytes good = HandPng(3, 2, 8, 2, rows);
+    d3dx9::DecodedImage want, got;
+    std::string error;
+    ASSERT_TRUE(d3dx9::DecodeImage(good.data(), good.size(), want, error)) << error;
+    const std::pair<std::string, Bytes> chunks[] = {
+        {"iCCP", {'s', 'R', 'G', 'B', 0, 0, 0x78, 0x01, 0xFF, 0xFF}},  // a profile that does not inflate
+        {"gAMA", {0, 0, 0}},                                           // one byte short
+        {"sRGB", {9}},                                                 // no such intent
+        {"tEXt", {'n', 'o', ' ', 't', 'e', 'r', 'm', 'i', 'n', 'a', 't', 'o', 'r'}},
+    };
+    for (const auto& [type, data] : chunks) {
+        std::vector<std::pair<std::string, Bytes>> parts = Split(good);
+        parts.insert(parts.begin() + 1, {type, data});
+        const Bytes file = Rebuild(parts);
+        ASSERT_TRUE(d3dx9::DecodeImage(file.data(), file.size(), got, error)) << type << ": " << error;
+        EXPECT_EQ(got.argb, want.argb) << type;
     }
 }
 
@@ -228,7 +307,7 @@ TEST_F(TextureFileTest, FailuresReturnAnErrorAndNoTexture) {
     EXPECT_EQ(D3DXCreateTextureFromFileA(device_, Write("empty.png", {}).c_str(), &tex), D3DXERR_INVALIDDATA);
     EXPECT_EQ(tex, nullptr);
     Bytes png = EncodePng(4, 4, 3, Bytes(48, 7));
-    png.resize(png.size() - 20);
+    png.erase(png.end() - 20, png.end());
     EXPECT_EQ(D3DXCreateTextureFromFileA(device_, Write("cut.png", png).c_str(), &tex), D3DXERR_INVALIDDATA);
     EXPECT_EQ(tex, nullptr);
     EXPECT_TRUE(device_->log.empty()) << "no texture is created for a bad file";
