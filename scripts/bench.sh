@@ -25,7 +25,7 @@ cmake --build build/bench -j"${JOBS:-$(nproc)}" --target benchmarks >/dev/null
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 run=(build/bench/benchmarks
-  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|ColdStart|TitleCpuShare)"
+  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|Bank)|ColdStart|TitleCpuShare)"
   --benchmark_out="$json" --benchmark_out_format=json)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}" >&2
@@ -76,6 +76,16 @@ if b:
                  b["ours_ms"] / b["assimp_ms"]))
 else:
     rows.append(("Reading a .x file: our loader against Assimp", "–", "Assimp not found at build time", None))
+b = find("BM_HostileXFile")
+if b:
+    rows.append((f"Reading a hostile {b['hostile_mb']:.0f} MB .x file (two million meshes without faces, "
+                 f"one triangle): time, and peak memory it adds", f"{ms(b['hostile_ms'])}, {b['hostile_peak_mb']:.0f} MiB",
+                 f"a {b['grid_mb']:.0f} MB grid mesh: {ms(b['grid_ms'])}, {b['grid_peak_mb']:.0f} MiB",
+                 b["hostile_over_grid"]))
+b = find("BM_HostileBank")
+if b:
+    rows.append(("Loading and unloading a bank of 3,200 events × 16 plays of one file", ms(b["hostile_ms"]),
+                 f"a bank of one event playing that file: {ms(b['single_ms'])}", b["hostile_over_single"]))
 b = find("BM_ColdStart")
 if b:
     def spread(k):
