@@ -11,26 +11,31 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export DRIVEGAME_NO_DIALOGS=1
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-run_suite() {  # build-dir, extra cmake args...
-  local dir="$1"; shift
+run_suite() {  # build-dir, build target, extra cmake args...
+  local dir="$1" target="$2"; shift 2
+  local start=$SECONDS
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVEGAME_TESTS=ON "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  cmake --build "$dir" -j"$jobs" --target "$target"
+  echo "== $dir: built in $((SECONDS - start)) s =="
+  start=$SECONDS
   if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x800x24" ctest --test-dir "$dir" --output-on-failure -j"$jobs"
   else
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
   fi
+  echo "== $dir: tests ran in $((SECONDS - start)) s =="
 }
 
-run_suite build/test
+run_suite build/test all
 echo "== suite done after ${SECONDS} s =="
 if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== again under AddressSanitizer and UndefinedBehaviorSanitizer =="
-  # The soak keeps its hundred screen cycles here but packs them into fewer
-  # frame steps: the full length has run in the pass above, and the GL
-  # driver's rasterising, which no sanitizer looks into, is most of its time.
+  # Only the tests are built here. The soak keeps its hundred screen cycles
+  # but packs them into fewer frame steps: the full length has run in the
+  # pass above, and every step costs several times as much under the
+  # sanitizers.
   DRIVEGAME_SOAK_STEPS="${DRIVEGAME_SOAK_STEPS_SANITIZED:-20000}" \
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    run_suite build/asan -DDRIVEGAME_SANITIZE=ON -DDRIVEGAME_TOOLS=OFF
+    run_suite build/asan tests -DDRIVEGAME_SANITIZE=ON -DDRIVEGAME_TOOLS=OFF
   echo "== sanitizer pass done after ${SECONDS} s =="
 fi

@@ -250,8 +250,14 @@ private:
                 return false;
             }
             if (line.count != 2 || line.tokens[1] != "1") {
-                reason = "unsupported bank format version" +
-                         (line.count > 1 ? " " + Quote(line.tokens[1]) : std::string()) + " (expected 1)";
+                // Appended piece by piece: GCC 12 warns (-Wrestrict) wrongly
+                // about the copy inside `" " + std::string` once it is inlined.
+                reason = "unsupported bank format version";
+                if (line.count > 1) {
+                    reason += ' ';
+                    reason += Quote(line.tokens[1]);
+                }
+                reason += " (expected 1)";
                 return false;
             }
             m_sawHeader = true;

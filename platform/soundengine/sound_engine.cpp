@@ -434,8 +434,12 @@ AKRESULT UnregisterAllGameObj() {
 AKRESULT SetDefaultListeners(const AkGameObjectID* in_pListenerObjs, AkUInt32 in_uNumListeners) {
     std::lock_guard<std::recursive_mutex> lock(EngineMutex());
     std::string list;
-    for (AkUInt32 i = 0; in_pListenerObjs && i < in_uNumListeners && i < kMaxDefaultListeners; ++i)
-        list += " " + std::to_string(in_pListenerObjs[i]);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) wrongly about the
+    // copy inside `" " + std::string` once it is inlined.
+    for (AkUInt32 i = 0; in_pListenerObjs && i < in_uNumListeners && i < kMaxDefaultListeners; ++i) {
+        list += ' ';
+        list += std::to_string(in_pListenerObjs[i]);
+    }
     Trace("SoundEngine::SetDefaultListeners%s", list.c_str());
     Engine* e = TheEngine();
     if (!e) return AK_Fail;

@@ -56,10 +56,12 @@ TEST(GameAssets, EveryModelAndTextureLoads) {
         const int count = modelCache.GetNumMaterials(model);
         EXPECT_GE(count, 1) << model;
         D3DXMATERIAL* materials = modelCache.GetMaterials(model);
-        for (int i = 0; i < count; ++i)
-            if (materials[i].pTextureFilename && materials[i].pTextureFilename[0])
+        for (int i = 0; i < count; ++i) {
+            if (materials[i].pTextureFilename && materials[i].pTextureFilename[0]) {
                 EXPECT_TRUE(texCache.Load(materials[i].pTextureFilename))
                     << model << " names " << materials[i].pTextureFilename;
+            }
+        }
     }
     for (const std::string& texture : textures) EXPECT_TRUE(texCache.Load(texture)) << texture;
     EXPECT_TRUE(win32test::TakeAssertions().empty());

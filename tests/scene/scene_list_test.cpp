@@ -59,7 +59,9 @@ TEST_F(SceneListTest, ConstructionAppendsAndSetsDefaults) {
     EXPECT_EQ(a->GetType(), 0);
     EXPECT_FALSE(a->GetLightOff());
     for (int p = 0; p < MAX_SCENE_PRIORITY; p++) {
-        if (p != 3) EXPECT_TRUE(CScene::GetList(p)->empty());
+        if (p != 3) {
+            EXPECT_TRUE(CScene::GetList(p)->empty());
+        }
     }
 }
 

@@ -15,8 +15,10 @@ namespace programrun {
 
 bool Available() { return d3d9test::GlAvailable(); }
 
-int Run(const StepHook& beforeStep) {
-    d3d9::SetBackend(d3d9::Backend::GL);
+namespace {
+
+// WinMain on whatever device and windows the caller chose.
+int RunWinMain(const StepHook& beforeStep) {
     dinputtest::Reset();
     soundtest::SetOutput(soundtest::Output::Null);
 
@@ -56,6 +58,26 @@ int Run(const StepHook& beforeStep) {
     dinputtest::Reset();
     dinputtest::UseRealInput();
     soundtest::Reset();
+    return result;
+}
+
+}  // namespace
+
+int Run(const StepHook& beforeStep, Device device) {
+    if (device == Device::OpenGL) {
+        d3d9::SetBackend(d3d9::Backend::GL);
+        return RunWinMain(beforeStep);
+    }
+    d3d9::SetBackend(d3d9::Backend::Recording);
+    win32test::SetHeadless(true);
+    d3d9rec::Reset();
+    const int result = RunWinMain([&](int step) {
+        d3d9rec::ClearCalls();
+        return beforeStep(step);
+    });
+    d3d9rec::Reset();
+    win32test::SetHeadless(false);
+    d3d9::SetBackend(d3d9::Backend::GL);
     return result;
 }
 

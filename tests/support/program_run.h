@@ -1,6 +1,7 @@
-// Runs the whole program in-process: WinMain on the OpenGL device, its frame
-// loop driven by a fake clock that moves one frame step on every reading,
-// keys injected into the DirectInput layer, sound on the null output.
+// Runs the whole program in-process: WinMain on the OpenGL device (or on the
+// recording device, which draws nothing), its frame loop driven by a fake
+// clock that moves one frame step on every reading, keys injected into the
+// DirectInput layer, sound on the null output.
 #pragma once
 
 #include <functional>
@@ -16,11 +17,17 @@ bool Available();
 // window then gets Esc, and no further step runs.
 using StepHook = std::function<bool(int step)>;
 
+// OpenGL: a real window and the game's own device (needs Available()).
+// Recording: headless windows and the recording device, whose call log is
+// emptied before every step so that a long run does not grow it; every
+// game path runs, only rasterising is left out, so no display is needed.
+enum class Device { OpenGL, Recording };
+
 // Runs WinMain to its end and returns its result. The clock, the injected
 // input, the windows and the sound output are back to their defaults
 // afterwards. Ending the run in the title screen leaves nothing behind
 // that a later run in the same process would trip over.
-int Run(const StepHook& beforeStep);
+int Run(const StepHook& beforeStep, Device device = Device::OpenGL);
 
 // Which screen the scene lists hold: the arena is the game, the circle in
 // front of the backdrop the title, the backdrop alone the result.
