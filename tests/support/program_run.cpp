@@ -71,10 +71,10 @@ int Run(const StepHook& beforeStep, Device device) {
     d3d9::SetBackend(d3d9::Backend::Recording);
     win32test::SetHeadless(true);
     d3d9rec::Reset();
-    const int result = RunWinMain([&](int step) {
-        d3d9rec::ClearCalls();
-        return beforeStep(step);
-    });
+    // Nobody reads the call log of a whole run: formatting it would be most
+    // of the run's time, and keeping it would grow without end.
+    d3d9rec::SetLogging(false);
+    const int result = RunWinMain(beforeStep);
     d3d9rec::Reset();
     win32test::SetHeadless(false);
     d3d9::SetBackend(d3d9::Backend::GL);

@@ -18,9 +18,9 @@ bool Available();
 using StepHook = std::function<bool(int step)>;
 
 // OpenGL: a real window and the game's own device (needs Available()).
-// Recording: headless windows and the recording device, whose call log is
-// emptied before every step so that a long run does not grow it; every
-// game path runs, only rasterising is left out, so no display is needed.
+// Recording: headless windows and the recording device with its call log
+// off, so that a long run does not grow it; every game path runs, only
+// rasterising is left out, so no display is needed.
 enum class Device { OpenGL, Recording };
 
 // Runs WinMain to its end and returns its result. The clock, the injected
