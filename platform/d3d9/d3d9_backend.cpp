@@ -35,7 +35,7 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
     // The debug runtime's flag (the top bit) is accepted with the version.
     bool versionOk = (sdkVersion & 0x7fffffffu) == D3D_SDK_VERSION;
     if (g_backend == d3d9::Backend::Recording) {
-        if (d3d9rec::Logging()) d3d9rec::Log(d3d9rec::Line("Direct3DCreate9", sdkVersion));
+        d3d9rec::LogCall("Direct3DCreate9", sdkVersion);
         if (d3d9rec::internal::TakeFailure("Direct3DCreate9") || !versionOk) return nullptr;
         return new d3d9::RecDirect3D9();
     }

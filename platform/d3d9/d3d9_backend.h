@@ -137,5 +137,10 @@ bool IsRecording(IDirect3DDevice9* device);
 // Appends a line to the log; D3DX objects use it to record their own calls
 // (e.g. a font's DrawTextA) on a recording device.
 void Log(const std::string& line);
+// Logs Line(name, args...), formatting it only while the log is on.
+template <typename... Args>
+void LogCall(const std::string& name, const Args&... args) {
+    if (Logging()) Log(Line(name, args...));
+}
 
 }  // namespace d3d9rec

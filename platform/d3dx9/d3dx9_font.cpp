@@ -455,8 +455,8 @@ HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 device, INT height, UINT width, UINT w
     // The arguments that FreeType cannot show (charset, precision, pitch) are
     // still what a caller asked for; a recording device keeps them.
     if (d3d9rec::IsRecording(device))
-        d3d9rec::Log(d3d9rec::Line("D3DXCreateFontA", height, width, weight, mipLevels, italic, charSet,
-                                   outputPrecision, quality, pitchAndFamily, faceName));
+        d3d9rec::LogCall("D3DXCreateFontA", height, width, weight, mipLevels, italic, charSet,
+                         outputPrecision, quality, pitchAndFamily, faceName);
     auto* f = new (std::nothrow) d3dx9::Font(device);
     if (!f) return E_OUTOFMEMORY;
     HRESULT hr = f->Init(height, weight, italic, quality, faceName);

@@ -8,8 +8,8 @@
 
 namespace d3d9 {
 
-using d3d9rec::Line;
 using d3d9rec::Log;
+using d3d9rec::LogCall;
 using d3d9rec::internal::TakeFailure;
 
 namespace {
@@ -40,7 +40,7 @@ ULONG RecDevice::Release() {
 
 HRESULT RecDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                          DWORD stencil) {
-    if (d3d9rec::Logging()) Log(Line("Clear", count, RectsArg(count, rects), flags, color, z, stencil));
+    LogCall("Clear", count, RectsArg(count, rects), flags, color, z, stencil);
     return CheckClear(count, rects, flags);
 }
 
@@ -57,77 +57,74 @@ HRESULT RecDevice::EndScene() {
 
 HRESULT RecDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                            const void* dirtyRegion) {
-    if (d3d9rec::Logging())
-        Log(Line("Present", sourceRect, destRect, HandleArg(destWindowOverride),
-                 dirtyRegion ? "data" : "null"));
+    LogCall("Present", sourceRect, destRect, HandleArg(destWindowOverride), dirtyRegion ? "data" : "null");
     if (TakeFailure("Present")) return D3DERR_DEVICELOST;
     return D3D_OK;
 }
 
 HRESULT RecDevice::SetViewport(const D3DVIEWPORT9* viewport) {
-    if (d3d9rec::Logging()) Log(Line("SetViewport", viewport));
+    LogCall("SetViewport", viewport);
     return DeviceBase::SetViewport(viewport);
 }
 
 HRESULT RecDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (d3d9rec::Logging()) Log(Line("SetRenderState", state, value));
+    LogCall("SetRenderState", state, value);
     return DeviceBase::SetRenderState(state, value);
 }
 
 HRESULT RecDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    if (d3d9rec::Logging()) Log(Line("SetSamplerState", sampler, type, value));
+    LogCall("SetSamplerState", sampler, type, value);
     return DeviceBase::SetSamplerState(sampler, type, value);
 }
 
 HRESULT RecDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (d3d9rec::Logging()) Log(Line("SetTextureStageState", stage, type, value));
+    LogCall("SetTextureStageState", stage, type, value);
     return DeviceBase::SetTextureStageState(stage, type, value);
 }
 
 HRESULT RecDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (d3d9rec::Logging()) Log(Line("SetTransform", state, matrix));
+    LogCall("SetTransform", state, matrix);
     return DeviceBase::SetTransform(state, matrix);
 }
 
 HRESULT RecDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (d3d9rec::Logging()) Log(Line("SetLight", index, light));
+    LogCall("SetLight", index, light);
     return DeviceBase::SetLight(index, light);
 }
 
 HRESULT RecDevice::LightEnable(DWORD index, BOOL enable) {
-    if (d3d9rec::Logging()) Log(Line("LightEnable", index, enable));
+    LogCall("LightEnable", index, enable);
     return DeviceBase::LightEnable(index, enable);
 }
 
 HRESULT RecDevice::SetMaterial(const D3DMATERIAL9* material) {
-    if (d3d9rec::Logging()) Log(Line("SetMaterial", material));
+    LogCall("SetMaterial", material);
     return DeviceBase::SetMaterial(material);
 }
 
 HRESULT RecDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (d3d9rec::Logging()) Log(Line("SetTexture", stage, TagOf(texture)));
+    LogCall("SetTexture", stage, TagOf(texture));
     return DeviceBase::SetTexture(stage, texture);
 }
 
 HRESULT RecDevice::SetFVF(DWORD fvf) {
-    if (d3d9rec::Logging()) Log(Line("SetFVF", fvf));
+    LogCall("SetFVF", fvf);
     return DeviceBase::SetFVF(fvf);
 }
 
 HRESULT RecDevice::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData, UINT offsetInBytes,
                                    UINT stride) {
-    if (d3d9rec::Logging())
-        Log(Line("SetStreamSource", streamNumber, TagOf(streamData), offsetInBytes, stride));
+    LogCall("SetStreamSource", streamNumber, TagOf(streamData), offsetInBytes, stride);
     return DeviceBase::SetStreamSource(streamNumber, streamData, offsetInBytes, stride);
 }
 
 HRESULT RecDevice::SetIndices(IDirect3DIndexBuffer9* indexData) {
-    if (d3d9rec::Logging()) Log(Line("SetIndices", TagOf(indexData)));
+    LogCall("SetIndices", TagOf(indexData));
     return DeviceBase::SetIndices(indexData);
 }
 
 HRESULT RecDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) {
-    if (d3d9rec::Logging()) Log(Line("DrawPrimitive", primitiveType, startVertex, primitiveCount));
+    LogCall("DrawPrimitive", primitiveType, startVertex, primitiveCount);
     UINT vertexCount = 0;
     return CheckDraw(primitiveType, startVertex, primitiveCount, &vertexCount);
 }
@@ -135,18 +132,16 @@ HRESULT RecDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVerte
 HRESULT RecDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex,
                                         UINT minVertexIndex, UINT numVertices, UINT startIndex,
                                         UINT primCount) {
-    if (d3d9rec::Logging())
-        Log(Line("DrawIndexedPrimitive", primitiveType, baseVertexIndex, minVertexIndex, numVertices,
-                 startIndex, primCount));
+    LogCall("DrawIndexedPrimitive", primitiveType, baseVertexIndex, minVertexIndex, numVertices, startIndex,
+            primCount);
     UINT indexCount = 0;
     return CheckDrawIndexed(primitiveType, baseVertexIndex, startIndex, primCount, &indexCount);
 }
 
 HRESULT RecDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
                                    const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
-    if (d3d9rec::Logging())
-        Log(Line("DrawPrimitiveUP", primitiveType, primitiveCount, vertexStreamZeroData ? "data" : "null",
-                 vertexStreamZeroStride));
+    LogCall("DrawPrimitiveUP", primitiveType, primitiveCount, vertexStreamZeroData ? "data" : "null",
+            vertexStreamZeroStride);
     UINT vertexCount = 0;
     HRESULT hr = CheckDrawUP(primitiveType, primitiveCount, vertexStreamZeroData, vertexStreamZeroStride,
                              &vertexCount);
@@ -163,8 +158,7 @@ HRESULT RecDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPO
         tag = "vb" + std::to_string(++m_vertexBuffers);
         *vertexBuffer = new RecVertexBuffer(this, tag, length, usage, fvf, pool);
     }
-    if (d3d9rec::Logging())
-        Log(Line("CreateVertexBuffer", length, usage, fvf, pool, tag, HandleArg(sharedHandle)));
+    LogCall("CreateVertexBuffer", length, usage, fvf, pool, tag, HandleArg(sharedHandle));
     return hr;
 }
 
@@ -177,8 +171,7 @@ HRESULT RecDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
         tag = "ib" + std::to_string(++m_indexBuffers);
         *indexBuffer = new RecIndexBuffer(this, tag, length, usage, format, pool);
     }
-    if (d3d9rec::Logging())
-        Log(Line("CreateIndexBuffer", length, usage, format, pool, tag, HandleArg(sharedHandle)));
+    LogCall("CreateIndexBuffer", length, usage, format, pool, tag, HandleArg(sharedHandle));
     return hr;
 }
 
@@ -192,13 +185,12 @@ HRESULT RecDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
         tag = "tex" + std::to_string(++m_textures);
         *texture = new RecTexture(this, tag, width, height, resolvedLevels, usage, format, pool);
     }
-    if (d3d9rec::Logging())
-        Log(Line("CreateTexture", width, height, levels, usage, format, pool, tag, HandleArg(sharedHandle)));
+    LogCall("CreateTexture", width, height, levels, usage, format, pool, tag, HandleArg(sharedHandle));
     return hr;
 }
 
 BOOL RecDevice::ShowCursor(BOOL show) {
-    if (d3d9rec::Logging()) Log(Line("ShowCursor", show));
+    LogCall("ShowCursor", show);
     return DeviceBase::ShowCursor(show);
 }
 

@@ -6,12 +6,12 @@
 namespace d3d9 {
 
 ULONG RecIndexBuffer::Release() {
-    if (d3d9rec::Logging()) d3d9rec::Log(d3d9rec::Line("Release", Tag()));
+    d3d9rec::LogCall("Release", Tag());
     return IndexBufferBase::Release();
 }
 
 HRESULT RecIndexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags) {
-    if (d3d9rec::Logging()) d3d9rec::Log(d3d9rec::Line("Lock", Tag(), offsetToLock, sizeToLock, flags));
+    d3d9rec::LogCall("Lock", Tag(), offsetToLock, sizeToLock, flags);
     if (d3d9rec::internal::TakeFailure("Lock")) {
         if (data) *data = nullptr;
         return D3DERR_INVALIDCALL;
@@ -20,7 +20,7 @@ HRESULT RecIndexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void** data, DW
 }
 
 HRESULT RecIndexBuffer::Unlock() {
-    if (d3d9rec::Logging()) d3d9rec::Log(d3d9rec::Line("Unlock", Tag()));
+    d3d9rec::LogCall("Unlock", Tag());
     return IndexBufferBase::Unlock();
 }
 

@@ -12,18 +12,18 @@ std::string TagOf(IUnknown* object) {
 }
 
 ULONG RecTexture::Release() {
-    if (d3d9rec::Logging()) d3d9rec::Log(d3d9rec::Line("Release", Tag()));
+    d3d9rec::LogCall("Release", Tag());
     return TextureBase::Release();
 }
 
 HRESULT RecTexture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) {
-    if (d3d9rec::Logging()) d3d9rec::Log(d3d9rec::Line("LockRect", Tag(), level, rect, flags));
+    d3d9rec::LogCall("LockRect", Tag(), level, rect, flags);
     if (d3d9rec::internal::TakeFailure("LockRect")) return D3DERR_INVALIDCALL;
     return TextureBase::LockRect(level, lockedRect, rect, flags);
 }
 
 HRESULT RecTexture::UnlockRect(UINT level) {
-    if (d3d9rec::Logging()) d3d9rec::Log(d3d9rec::Line("UnlockRect", Tag(), level));
+    d3d9rec::LogCall("UnlockRect", Tag(), level);
     return TextureBase::UnlockRect(level);
 }
 
