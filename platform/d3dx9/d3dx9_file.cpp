@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/win32/file_names.h"
+#include "platform/win32/report_lines.h"
 
 namespace d3dx9 {
 
@@ -47,7 +48,7 @@ bool ReadWholeFile(const char* path, size_t maxBytes, std::vector<unsigned char>
 }
 
 void ReportLoadFailure(const char* function, const char* path, const std::string& reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", function, path ? path : "(null)", reason.c_str());
+    reports::Line(function, std::string(function) + ": " + (path ? path : "(null)") + ": " + reason);
 }
 
 }  // namespace d3dx9

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/soundengine/engine_internal.h"
+#include "platform/win32/report_lines.h"
 #include "platform/win32/win_assert.h"
 
 namespace {
@@ -52,7 +53,8 @@ void Report(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    std::fprintf(stderr, "sound: %s\n", buffer);
+    // The format names the place: one kind of report collapses however many files it names.
+    reports::Line(std::string("sound: ") + format, std::string("sound: ") + buffer);
     GetGlobals().lastError = buffer;
 }
 

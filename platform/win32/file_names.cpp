@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/report_lines.h"
+
 namespace win32files {
 
 namespace {
@@ -165,7 +167,7 @@ std::FILE* CrtOpen(const char* name, const char* mode) {
     const int fd = OpenDataFile(name, reason);
     if (fd < 0) {
         if (reason == kNotRegularFile) {
-            std::fprintf(stderr, "fopen: %s: %s\n", name, reason.c_str());
+            reports::Line("fopen", std::string("fopen: ") + name + ": " + reason);
             errno = EACCES;
         }
         return nullptr;

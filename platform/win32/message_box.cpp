@@ -12,6 +12,7 @@
 #include "platform/win32/win_api.h"
 #include "platform/win32/win_assert.h"
 #include "platform/win32/win_internal.h"
+#include "platform/win32/report_lines.h"
 #include "platform/win32/win_testing.h"
 
 namespace {
@@ -66,7 +67,7 @@ void EnableDialogs(bool enable) { R().dialogs = enable; }
 int MessageBoxA(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string t = text ? text : "";
     const std::string c = caption ? caption : "Error";
-    std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
+    reports::Line("MessageBoxA " + c, "[" + c + "] " + t);
     {
         std::lock_guard<std::mutex> lock(R().mutex);
         Append(R().boxes, win32test::MessageBoxRecord{hWnd, t, c, type});
@@ -86,7 +87,8 @@ int MessageBoxA(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type) {
 
 void ReportAssertion(const char* message, const char* file, int line) {
     const std::string m = message ? message : "";
-    std::fprintf(stderr, "Assertion failed: %s (%s:%d)\n", m.c_str(), file ? file : "?", line);
+    const std::string where = std::string(file ? file : "?") + ":" + std::to_string(line);
+    reports::Line("Assertion failed at " + where, "Assertion failed: " + m + " (" + where + ")");
     std::lock_guard<std::mutex> lock(R().mutex);
     Append(R().assertions, m);
 }

@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "platform/win32/report_lines.h"
 #include "platform/win32/win_api.h"
 #include "platform/win32/win_internal.h"
 
@@ -216,6 +217,8 @@ void ResetQueue() {
 }  // namespace win32internal
 
 BOOL PeekMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+    // Reports held back during the last step are summed up here, once the burst is over.
+    reports::Flush();
     PumpSdl();
     Queue& q = Q();
     for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
