@@ -2,6 +2,7 @@
 // backend; tests pick the recording backend to assert device calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -137,9 +138,14 @@ bool IsRecording(IDirect3DDevice9* device);
 // Appends a line to the log; D3DX objects use it to record their own calls
 // (e.g. a font's DrawTextA) on a recording device.
 void Log(const std::string& line);
+// Calls made through LogCall since the last Reset, counted whether the log
+// is on or off: what a frame costs in device calls.
+uint64_t CallCount();
+void CountCall();
 // Logs Line(name, args...), formatting it only while the log is on.
 template <typename... Args>
 void LogCall(const std::string& name, const Args&... args) {
+    CountCall();
     if (Logging()) Log(Line(name, args...));
 }
 

@@ -39,6 +39,11 @@ bool& LogOn() {
     return on;
 }
 
+uint64_t& CallCounter() {
+    static uint64_t count = 0;
+    return count;
+}
+
 }  // namespace
 
 namespace d3d9rec {
@@ -72,9 +77,14 @@ void Reset() {
     LogLines().clear();
     PendingFailures().clear();
     LogOn() = true;
+    CallCounter() = 0;
 }
 
 void SetLogging(bool on) { LogOn() = on; }
+
+uint64_t CallCount() { return CallCounter(); }
+
+void CountCall() { ++CallCounter(); }
 
 bool Logging() { return LogOn(); }
 
