@@ -1,8 +1,11 @@
 #include "scene/motionmanager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/win32/win_assert.h"
 #include "scene/scenemodel.h"
@@ -27,6 +30,13 @@ constexpr int MAX_MOTION_KEY = 1024;
 const char* const INDEX_MESSAGE = "引数のインデックスの指定が間違っています";
 
 bool IsDelimiter(char c) { return c == ' ' || c == '\n' || c == '\t'; }
+
+// The least text that one item of a count takes: the keywords sought for it,
+// each found at a place of its own. An item past what the rest of the text
+// can hold could only read zeros, so a count is also cut to that.
+constexpr int MODEL_TEXT = sizeof("MODEL_FILENAME = ") - 1;
+constexpr int KEY_TEXT = sizeof("FRAME = END_KEYSET") - 1;
+constexpr int KEY_PART_TEXT = sizeof("POS = ROT = END_KEY") - 1;
 
 // Keeps a count read from the script within [0, limit], reporting a value outside it.
 int CheckedCount(int count, int limit) {
@@ -149,8 +159,46 @@ void CMotionManager::Load(std::string strFilePass) {
         return;
     }
 
-    CMotionManager* manager = new CMotionManager;
+    CMotionManager* manager = nullptr;
+    auto releaseText = []() {
+        free(s_script);
+        s_script = nullptr;
+    };
+    // Out of memory while a script is read: the script is refused, as a file that cannot be read.
+    try {
+        manager = new CMotionManager;
+        ReadScript(file, manager);
+        // A script without "SCRIPT" was refused while reading, and reported.
+        if (manager != nullptr) s_mapMotion[strFilePass] = manager;
+    } catch (const std::bad_alloc&) {
+        if (file != nullptr) fclose(file);
+        releaseText();
+        delete manager;
+        ASSERT_MSG(false, "モーションのファイルパスが読み込めませんでした");
+        return;
+    }
+    releaseText();
+}
 
+namespace {
+
+// The items that the rest of the text can hold, `bytes` each.
+int TextCanHold(int size, int cursor, int bytes) { return size > cursor ? (size - cursor) / bytes : 0; }
+
+// Appends a record made with new to its list, which then owns it; the
+// record is freed if the list cannot grow.
+template <class T>
+T* Adopt(std::list<T*>& list, T* made) {
+    std::unique_ptr<T> record(made);
+    list.push_back(record.get());
+    return record.release();
+}
+
+}  // namespace
+
+// Reads the open script into `manager` and closes it; on a script without
+// "SCRIPT" it reports, deletes the manager and sets it to null.
+void CMotionManager::ReadScript(FILE*& file, CMotionManager*& manager) {
     long fileSize = -1;
     if (fseek(file, 0, SEEK_END) == 0) fileSize = ftell(file);
     if (fileSize < 0 || fileSize > 0x7FFFFFFFL) fileSize = 0;
@@ -158,6 +206,7 @@ void CMotionManager::Load(std::string strFilePass) {
     s_script = (char*)malloc((size_t)fileSize + 1);
     if (s_script != nullptr) s_size = (int)fread(s_script, 1, (size_t)fileSize, file);
     fclose(file);
+    file = nullptr;
     // Line ends arrive as single line feeds, as a text-mode read gives them on the original platform.
     if (s_script != nullptr) {
         int out = 0;
@@ -168,21 +217,20 @@ void CMotionManager::Load(std::string strFilePass) {
         s_size = out;
     }
 
-    auto releaseText = []() {
-        free(s_script);
-        s_script = nullptr;
-    };
-
     SeekWord("SCRIPT");
     if (s_cursor >= s_size) {
-        releaseText();
+        free(s_script);
+        s_script = nullptr;
         ASSERT_MSG(false, "スクリプトの中身に[SCRIPT]がありません");
         delete manager;
+        manager = nullptr;
         return;
     }
 
     SeekWord("NUM_MODEL = ");
-    manager->m_numModel = CheckedCount(ReadInt(), MAX_MOTION_MODEL);
+    manager->m_numModel = ReadInt();
+    manager->m_numModel =
+        CheckedCount(manager->m_numModel, std::min(MAX_MOTION_MODEL, TextCanHold(s_size, s_cursor, MODEL_TEXT)));
 
     for (int i = 0; i < manager->m_numModel; i++) {
         SeekWord("MODEL_FILENAME = ");
@@ -258,19 +306,24 @@ void CMotionManager::Load(std::string strFilePass) {
         if (!SeekWord("MOTIONSET")) break;
         open = true;
 
-        MOTION* motion = new MOTION{false, 0, number, {}};
+        // Each record joins its list as soon as it is made, so the manager owns
+        // everything made so far if memory runs out part way.
+        MOTION* motion = Adopt<MOTION>(manager->m_listMotion, new MOTION{false, 0, number, {}});
         SeekWord("LOOP = ");
         motion->m_loop = ReadInt() != 0;
         SeekWord("NUM_KEY = ");
-        motion->m_numKey = CheckedCount(ReadInt(), MAX_MOTION_KEY);
+        const int keyText = KEY_TEXT + KEY_PART_TEXT * manager->m_numParts;
+        motion->m_numKey = ReadInt();
+        motion->m_numKey =
+            CheckedCount(motion->m_numKey, std::min(MAX_MOTION_KEY, TextCanHold(s_size, s_cursor, keyText)));
         for (int k = 0; k < motion->m_numKey; k++) {
-            KEY* key = new KEY{0, 0, {}};
+            KEY* key = Adopt<KEY>(motion->m_listKey, new KEY{0, 0, {}});
             SeekWord("FRAME = ");
             key->m_frame = ReadInt();
             key->m_number = k;
             for (int p = 0; p < manager->m_numParts; p++) {
                 const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
-                MOVEPARTS* moveParts = new MOVEPARTS{zero, zero, p, zero, zero};
+                MOVEPARTS* moveParts = Adopt<MOVEPARTS>(key->m_listMoveParts, new MOVEPARTS{zero, zero, p, zero, zero});
                 SeekWord("POS = ");
                 moveParts->m_pos.x = ReadFloat();
                 moveParts->m_pos.y = ReadFloat();
@@ -280,17 +333,11 @@ void CMotionManager::Load(std::string strFilePass) {
                 moveParts->m_rot.y = ReadFloat();
                 moveParts->m_rot.z = ReadFloat();
                 SeekWord("END_KEY");
-                key->m_listMoveParts.push_back(moveParts);
             }
             SeekWord("END_KEYSET");
-            motion->m_listKey.push_back(key);
         }
-        manager->m_listMotion.push_back(motion);
         number++;
     }
-
-    s_mapMotion[strFilePass] = manager;
-    releaseText();
 }
 
 CMotionManager* CMotionManager::Get(std::string strFilePass) {

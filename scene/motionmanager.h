@@ -1,6 +1,7 @@
 // Reader of motion scripts: a jointed figure's parts and its key-framed motions.
 #pragma once
 
+#include <cstdio>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -64,6 +65,10 @@ private:
     static int s_size;
     static int s_cursor;
     static char s_word[260];
+
+    // The reading proper, from the open file on; Load's boundary catches a
+    // failed allocation in it.
+    static void ReadScript(FILE*& file, CMotionManager*& manager);
 
     friend struct SceneTestAccess;
 };

@@ -1,9 +1,12 @@
 // Motion scripts: the keyword reader's rules, the figure it builds, lookups and release.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
 #include "platform/win32/win_testing.h"
 #include "scene_fixture.h"
+#include "support/alloc_counter.h"
+#include "tools/hostile/motion_files.h"
 
 namespace {
 
@@ -301,9 +304,10 @@ TEST_F(MotionTest, DamagedCountsAndParentsAreMended) {
     ASSERT_NE(Stored(big), nullptr);
     EXPECT_EQ(SceneTestAccess::MotionModels(Stored(big)).size(), 256u);
     EXPECT_EQ(SceneTestAccess::MotionNumParts(Stored(big)), 256);
-    const std::string keys = WriteScript("keys.txt",
-                                         "SCRIPT NUM_MODEL = 0 MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = 0 "
-                                         "MOTIONSET LOOP = 0 NUM_KEY = 5000 END_SCRIPT");
+    std::string keyText = "SCRIPT NUM_MODEL = 0 MOVE = 0 JUMP = 0 RADIUS = 0 NUM_PARTS = 0 "
+                          "MOTIONSET LOOP = 0 NUM_KEY = 5000 ";
+    for (int i = 0; i < 1100; i++) keyText += "FRAME = 1 END_KEYSET ";
+    const std::string keys = WriteScript("keys.txt", keyText + "END_SCRIPT");
     CMotionManager::Load(keys);
     ASSERT_NE(Stored(keys), nullptr);
     ASSERT_NE(Stored(keys)->GetMotion(0), nullptr);
@@ -338,6 +342,75 @@ TEST_F(MotionTest, DamagedCountsAndParentsAreMended) {
     EXPECT_EQ(SceneTestAccess::Parent(models[0]), models[1]);
     EXPECT_EQ(SceneTestAccess::Parent(models[1]), nullptr);
     EXPECT_EQ(SceneTestAccess::Parent(models[2]), nullptr);
+}
+
+TEST_F(MotionTest, ARecordIsMadeOnlyWhereTheTextCanHoldIt) {
+    // Counts that ask for more items than the rest of the text has room for
+    // are cut to that room, and reported; a well-formed script of about the
+    // same size keeps every record it names.
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t models, keys, moveParts;  // what is stored
+        bool cut;
+    };
+    const Case cases[] = {
+        {"models without names", hostile::MotionModelsWithoutNames(256), 0, 0, 0, true},
+        {"keys without text", hostile::MotionKeysWithoutText(256, 1024), 0, 0, 0, true},
+        {"well formed", hostile::MotionWellFormed(16, 20, 2), 16, 40, 640, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteScript("case.txt", c.text);
+        alloccount::Scope memory;
+        CMotionManager::Load(path);
+        const size_t peak = memory.PeakAbove();
+        CMotionManager* m = Stored(path);
+        ASSERT_NE(m, nullptr) << c.name;
+        size_t keys = 0, moveParts = 0;
+        for (int n = 0; n < (int)SceneTestAccess::MotionCount(m); n++) {
+            for (CMotionManager::KEY* key : m->GetMotion(n)->m_listKey) {
+                ++keys;
+                moveParts += key->m_listMoveParts.size();
+            }
+        }
+        EXPECT_EQ(SceneTestAccess::MotionModels(m).size(), c.models) << c.name;
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(moveParts, c.moveParts) << c.name;
+        // Records, models and their bookkeeping: a few times the text, never more.
+        EXPECT_LT(peak, 16 * c.text.size() + 4096) << c.name << ": " << c.text.size() << " bytes of text";
+        const std::vector<std::string> reports = win32test::TakeAssertions();
+        const bool cut = std::find(reports.begin(), reports.end(), "スクリプトの数が大きすぎます") != reports.end();
+        EXPECT_EQ(cut, c.cut) << c.name;
+        CMotionManager::ReleaseAll();
+        CScene::ReleaseAll();
+    }
+}
+
+TEST_F(MotionTest, RunningOutOfMemoryRefusesTheScript) {
+    const std::string path = WriteScript("figure.txt", hostile::MotionWellFormed(10, 30, 3));
+    // The report keeps a little state of its own for the place it comes from: made once, first.
+    {
+        alloccount::FailScope failing(3000, /*once=*/true);
+        CMotionManager::Load(path);
+    }
+    CScene::ReleaseAll();
+    win32test::TakeAssertions();
+    for (size_t cap : {size_t(3000), size_t(20000), size_t(60000)}) {
+        const size_t before = alloccount::Live();
+        {
+            alloccount::FailScope failing(cap, /*once=*/true);
+            CMotionManager::Load(path);
+        }
+        EXPECT_EQ(win32test::TakeAssertions(),
+                  (std::vector<std::string>{"モーションのファイルパスが読み込めませんでした"}))
+            << cap;
+        EXPECT_EQ(SceneTestAccess::RegistryCount(), 0u) << cap;
+        EXPECT_EQ(SceneTestAccess::Script(), nullptr) << cap;
+        CScene::ReleaseAll();  // the part models made so far belong to their list
+        EXPECT_EQ(alloccount::Live(), before) << "records of a refused script are freed: " << cap;
+    }
+    CMotionManager::Load(path);
+    EXPECT_NE(Stored(path), nullptr) << "with memory the same script reads";
 }
 
 }  // namespace

@@ -12,11 +12,13 @@ std::atomic<size_t> g_live{0};
 std::atomic<size_t> g_peak{0};
 std::atomic<uint64_t> g_total{0};
 std::atomic<size_t> g_cap{0};
+std::atomic<bool> g_capOnce{false};
 
 void* Allocate(size_t size, size_t alignment, bool nothrow) {
     if (size == 0) size = 1;
     const size_t cap = g_cap.load(std::memory_order_relaxed);
     if (cap != 0 && g_live.load(std::memory_order_relaxed) + size > cap) {
+        if (g_capOnce.load(std::memory_order_relaxed)) g_cap.store(0);
         if (nothrow) return nullptr;
         throw std::bad_alloc();
     }
@@ -76,7 +78,10 @@ size_t Live() { return g_live.load(); }
 size_t Peak() { return g_peak.load(); }
 uint64_t Total() { return g_total.load(); }
 void ResetPeak() { g_peak.store(g_live.load()); }
-void FailAbove(size_t bytes) { g_cap.store(bytes); }
+void FailAbove(size_t bytes, bool once) {
+    g_capOnce.store(once);
+    g_cap.store(bytes);
+}
 
 Scope::Scope() : startLive_(Live()), startTotal_(Total()) { ResetPeak(); }
 Scope::~Scope() = default;
@@ -86,7 +91,7 @@ size_t Scope::PeakAbove() const {
 }
 uint64_t Scope::Allocated() const { return Total() - startTotal_; }
 
-FailScope::FailScope(size_t bytes) { FailAbove(Live() + bytes); }
+FailScope::FailScope(size_t bytes, bool once) { FailAbove(Live() + bytes, once); }
 FailScope::~FailScope() { FailAbove(0); }
 
 }  // namespace alloccount

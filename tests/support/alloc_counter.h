@@ -17,7 +17,9 @@ void ResetPeak();
 
 // From now on an allocation that would take the live bytes above `bytes`
 // throws std::bad_alloc, as a machine out of memory would; 0 lifts the cap.
-void FailAbove(size_t bytes);
+// With `once`, the first such failure also lifts the cap, as when one large
+// allocation fails and the memory for reporting it is still there.
+void FailAbove(size_t bytes, bool once = false);
 
 // Peak and total of what runs in its lifetime, measured from its start.
 class Scope {
@@ -32,10 +34,10 @@ private:
     uint64_t startTotal_;
 };
 
-// Sets a cap of live-at-start + `bytes` for its lifetime.
+// Sets a cap of live-at-start + `bytes` for its lifetime (see FailAbove).
 class FailScope {
 public:
-    explicit FailScope(size_t bytes);
+    explicit FailScope(size_t bytes, bool once = false);
     ~FailScope();
 };
 
