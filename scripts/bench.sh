@@ -25,7 +25,7 @@ cmake --build build/bench -j"${JOBS:-$(nproc)}" --target benchmarks >/dev/null
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 run=(build/bench/benchmarks
-  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|Bank)|ColdStart|TitleCpuShare)"
+  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|Bank|Motion)|ColdStart|TitleCpuShare)"
   --benchmark_out="$json" --benchmark_out_format=json)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}" >&2
@@ -86,6 +86,13 @@ b = find("BM_HostileBank")
 if b:
     rows.append(("Loading and unloading a bank of 3,200 events × 16 plays of one file", ms(b["hostile_ms"]),
                  f"a bank of one event playing that file: {ms(b['single_ms'])}", b["hostile_over_single"]))
+b = find("BM_HostileMotion")
+if b:
+    rows.append((f"Reading a hostile {b['hostile_kb']:.0f} KB motion script (256 parts, one set asking for 1,024 "
+                 f"keys without text): time, and peak memory it adds",
+                 f"{ms(b['hostile_ms'])}, {b['hostile_peak_mb']:.2f} MiB",
+                 f"a well-formed {b['ordinary_kb']:.0f} KB script: {ms(b['ordinary_ms'])}, "
+                 f"{b['ordinary_peak_mb']:.2f} MiB", b["hostile_over_ordinary"]))
 b = find("BM_ColdStart")
 if b:
     def spread(k):
