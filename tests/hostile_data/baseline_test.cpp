@@ -10,7 +10,8 @@ TEST(GameOwnData, RunsEveryScreenQuietly) {
     datarun::GameFolder folder;
     const datarun::Costs costs = folder.Run();
     using programrun::Screen;
-    const std::vector<Screen> expected = {Screen::Title, Screen::Game, Screen::Result, Screen::Title, Screen::Game};
+    const std::vector<Screen> expected = {Screen::Title, Screen::Game,   Screen::Result, Screen::Title,
+                                          Screen::Game,  Screen::Result, Screen::Title};
     EXPECT_EQ(costs.screens, expected);
     EXPECT_EQ(costs.result, 0);
     EXPECT_EQ(costs.linesPrinted, 0u) << costs.stderrText;

@@ -43,7 +43,7 @@ void GameFolder::Write(const std::string& relative, const std::string& bytes) co
 }
 
 Costs GameFolder::Run() const {
-    const int ENTER_AT[] = {10, 70, 80, 90};
+    const int ENTER_AT[] = {10, 70, 80, 90, 110, 120};
     Costs costs;
     const fs::path home = fs::current_path();
     fs::current_path(m_dir);
@@ -75,7 +75,7 @@ Costs GameFolder::Run() const {
             }
             if (step == 20) dinputtest::SetKey(DIK_W, true);
             if (step == 60) dinputtest::ClearKeys();
-            return step < 110;
+            return step < 130;
         },
         programrun::Device::Recording);
     costs.peakBytes = memory.PeakAbove();

@@ -38,7 +38,9 @@ public:
     void Write(const std::string& relative, const std::string& bytes) const;
 
     // Title for 10 steps, the game for 60 with W held from step 20, the
-    // result for 10, the title for 10, the game for 20, then Esc.
+    // result for 10, the title for 10, the game for 20, the result for 10,
+    // the title for 10, then Esc: a run that ends on the title leaves
+    // nothing behind for the next run in the same process.
     Costs Run() const;
 
 private:
