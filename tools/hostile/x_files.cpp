@@ -58,7 +58,7 @@ std::string Grid(int n) {
     Appendf(s, "  }\n  MeshMaterialList {\n  2;\n  %d;\n", quads);
     for (int q = 0; q < quads; ++q) Appendf(s, "  %d%s\n", (q + q / n) & 1, q + 1 < quads ? "," : ";");
     s += "  Material Grass { 0.8;0.8;0.8;1.0;; 8.0; 0.2;0.2;0.2;; 0.0;0.0;0.0;; TextureFilename { "
-         "\"data/TEXTURE/grass.png\"; } }\n"
+         "\"data/TEXTURE/kusa.jpg\"; } }\n"
          "  Material Moss { 0.3;0.6;0.3;1.0;; 8.0; 0.2;0.2;0.2;; 0.0;0.0;0.0;; }\n  }\n }\n}\n";
     return s;
 }
@@ -152,8 +152,8 @@ std::vector<XFileClass> XClasses(size_t bytes) {
     out.push_back({"many_meshes", XManyMeshes(bytes / 42)});
     out.push_back({"nested_frames", XNestedFrames(64, std::max<size_t>(1, bytes / (64 * 107)))});
     out.push_back({"fan_polygon", XFanPolygon(bytes / 2)});
-    out.push_back({"split_normals", XSplitNormals(bytes / 48)});
-    out.push_back({"used_materials", XUsedMaterials(bytes / 52)});
+    out.push_back({"split_normals", XSplitNormals(bytes / 62)});
+    out.push_back({"used_materials", XUsedMaterials(bytes / 58)});
     return out;
 }
 
