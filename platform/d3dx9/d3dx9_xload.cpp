@@ -173,9 +173,13 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, LPDIRECT3DDEVICE9 dev
     try {
         hr = LoadMesh(filename, options, device, adjacency, materials, numMaterials, mesh);
     } catch (const std::bad_alloc&) {
-        // What was made is released on the way out: the file is refused and the program goes on.
-        d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, "out of memory");
+        // What was made is released on the way out: the file is refused and the program goes on,
+        // told why unless even the line cannot be made.
         hr = E_OUTOFMEMORY;
+        try {
+            d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, "out of memory");
+        } catch (const std::bad_alloc&) {
+        }
     }
     reports::Flush();
     return hr;

@@ -295,6 +295,44 @@ TEST(XFileParser, MaterialCountIsBounded) {
     EXPECT_EQ(error.rfind("material count 65536 is more than " + std::to_string(limit), 0), 0u) << error;
 }
 
+// A texture name Windows could open (MAX_PATH less its NUL) is kept; a longer
+// one refuses the file, however the name would be shared.
+TEST(XFileParser, TextureNamesNoLongerThanWindowsAllows) {
+    const auto model = [](size_t nameChars) {
+        const std::string name(nameChars, 'a');
+        return std::string(kHeader) + "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + name +
+               "\"; } }\nMesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; {M} {M} } }";
+    };
+    xfile::Scene scene;
+    std::string error, text = model(xfile::kMaxTextureName);
+    ASSERT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
+    // Both entries are the one material read.
+    EXPECT_EQ(scene.meshes[0].materials[0], scene.meshes[0].materials[1]);
+    EXPECT_EQ(scene.meshes[0].materials[0]->textureFilename.size(), xfile::kMaxTextureName);
+    text = model(xfile::kMaxTextureName + 1);
+    EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
+    EXPECT_EQ(error, "texture file name of 260 characters is longer than Windows allows (259) (line 2)");
+}
+
+// A material list keeps the indices written; the last stands for the faces
+// after it, and a later list of the mesh replaces an earlier one.
+TEST(XFileParser, MaterialListsKeepTheIndicesWritten) {
+    const std::string material = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }";
+    const std::string text = std::string(kHeader) +
+                             "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 4; 3;0,1,2;, 3;0,1,2;, 3;0,1,2;, 3;0,1,2;;\n"
+                             " MeshMaterialList { 1; 1; 0;; " + material + " }\n"
+                             " MeshMaterialList { 3; 2; 2, 1;; " + material + material + material + " } }";
+    xfile::Scene scene;
+    std::string error;
+    ASSERT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
+    const xfile::Mesh& m = scene.meshes[0];
+    EXPECT_EQ(m.faceMaterials, (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(m.materials.size(), 3u);
+    xfile::TriangleMesh tm;
+    ASSERT_TRUE(xfile::Triangulate(scene, tm, error)) << error;
+    EXPECT_EQ(tm.attributes, (std::vector<uint32_t>{1, 1, 1, 2}));
+}
+
 struct Malformed {
     const char* name;
     std::string text;
