@@ -78,10 +78,13 @@ TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
         // A missing texture named by every material: its folder is read once, not per material.
         EXPECT_LE(folderReads, 4u);
         EXPECT_LE(c.peakBytes, own.peakBytes + 16 * model.text.size());
-        // Each frame walks the body's materials: seven calls for each one that draws, three for
-        // one that draws nothing.
-        const double walk = model.draws ? 7.0 * xfile::kMaxMaterials : 0;
-        EXPECT_LE(c.gameCallsPerStep, own.gameCallsPerStep + walk);
+        if (model.draws) {
+            // Each frame walks the body's materials, at most 256: seven calls for each one that
+            // draws, three for one that draws nothing.
+            EXPECT_LE(c.gameCallsPerStep, own.gameCallsPerStep + 7 * 256);
+        } else {
+            EXPECT_LT(c.gameCallsPerStep, own.gameCallsPerStep) << "a refused body draws nothing";
+        }
         std::printf("%-36s %7zu bytes: %4llu lines, peak %9zu bytes (own %zu), %6.1f calls per step (own %.1f), "
                     "%llu folder reads\n",
                     model.name.c_str(), model.text.size(), (unsigned long long)c.linesPrinted, c.peakBytes,
