@@ -148,8 +148,8 @@ BENCHMARK(BM_HostileXFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 // loaded once, one frame's walk over its materials.
 struct ModelUse {
     bool loaded = false;
-    double loadMs = 0;   // the model and its textures
-    double walkUs = 0;   // one frame's walk
+    double loadMs = 0;  // the model and its textures
+    double walkUs = 0;  // one frame's walk
     uint64_t walkCalls = 0;
     uint64_t lines = 0;
     uint64_t folderReads = 0;
@@ -164,8 +164,8 @@ ModelUse UseModel(const std::string& path) {
     LPD3DXBUFFER buffer = nullptr;
     DWORD count = 0;
     LPD3DXMESH mesh = nullptr;
-    if (SUCCEEDED(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device, nullptr, &buffer, nullptr, &count,
-                                     &mesh))) {
+    if (SUCCEEDED(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device, nullptr, &buffer, nullptr,
+                                     &count, &mesh))) {
         use.loaded = true;
         auto* materials = static_cast<D3DXMATERIAL*>(buffer->GetBufferPointer());
         std::vector<IDirect3DTexture9*> textures(count, nullptr);
@@ -200,7 +200,8 @@ ModelUse UseModel(const std::string& path) {
 
 std::string HostileText(const std::string& kind) {
     const size_t limit = xfile::kMaxMaterials;
-    if (kind == "missing_texture_at_limit") return hostile::XMaterialReferences("M", "data/TEXTURE/none.png", limit);
+    if (kind == "missing_texture_at_limit")
+        return hostile::XMaterialReferences("M", "data/TEXTURE/none.png", limit);
     if (kind == "used_materials_at_limit") return hostile::XUsedMaterials(limit);
     if (kind == "many_meshes_at_limit") return hostile::XManyMeshes(limit);
     for (hostile::XFileClass& c : hostile::XClasses(256 << 10))

@@ -1,6 +1,6 @@
 // libFuzzer target for the text .x reader: parsing and triangulation must
-// fail cleanly on any bytes, and what they accept stays within the limits. Inputs that lack a header are also tried behind a
-// valid one, so the fuzzer reaches the body parser quickly.
+// fail cleanly on any bytes, and what they accept stays within the limits. Inputs that lack a header are also
+// tried behind a valid one, so the fuzzer reaches the body parser quickly.
 #include <cstdint>
 #include <string>
 

@@ -612,7 +612,8 @@ struct FloatTripleEq {
 template <class F>
 void ForEachTriangle(const Mesh& m, size_t f, const std::vector<uint32_t>& cornerVertex, F&& visit) {
     const uint32_t first = m.faceStarts[f], end = m.faceStarts[f + 1];
-    for (uint32_t k = first + 1; k + 1 < end; ++k) visit(cornerVertex[first], cornerVertex[k], cornerVertex[k + 1]);
+    for (uint32_t k = first + 1; k + 1 < end; ++k)
+        visit(cornerVertex[first], cornerVertex[k], cornerVertex[k + 1]);
 }
 
 // Area-weighted face normals of mesh `m` summed into each of its vertices (from firstVertex on),
@@ -684,13 +685,15 @@ bool Triangulate(const Scene& scene, TriangleMesh& out, std::string& error) {
         else
             out.materials.push_back(plainMaterial);
     }
-    std::vector<uint32_t> next(totalMaterials + 1, 0);  // first the count of each attribute, then its write position
+    std::vector<uint32_t> next(totalMaterials + 1,
+                               0);  // first the count of each attribute, then its write position
     {
         uint32_t materialBase = 0;
         for (const Mesh& m : scene.meshes) {
             const bool own = ownMaterials(m);
             for (size_t f = 0; f < m.FaceCount(); ++f)
-                next[materialBase + (own ? m.FaceMaterial(f) : 0) + 1] += m.faceStarts[f + 1] - m.faceStarts[f] - 2;
+                next[materialBase + (own ? m.FaceMaterial(f) : 0) + 1] +=
+                    m.faceStarts[f + 1] - m.faceStarts[f] - 2;
             materialBase += own ? (uint32_t)m.materials.size() : 1;
         }
         for (size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];

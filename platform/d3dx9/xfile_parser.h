@@ -89,8 +89,8 @@ struct TriangleMesh {
     bool hasNormals = false;
     bool hasTexcoords = false;
     std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;     // three per triangle, triangles sorted by attribute
-    std::vector<uint32_t> attributes;  // one per triangle: the index of its material
+    std::vector<uint32_t> indices;       // three per triangle, triangles sorted by attribute
+    std::vector<uint32_t> attributes;    // one per triangle: the index of its material
     std::vector<MaterialRef> materials;  // one per attribute id; entries may share one material
 };
 

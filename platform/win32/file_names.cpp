@@ -122,7 +122,9 @@ struct FolderId {
     }
 };
 
-FolderId IdOf(const struct stat& info) { return FolderId{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim}; }
+FolderId IdOf(const struct stat& info) {
+    return FolderId{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+}
 
 struct Listing {
     FolderId id;

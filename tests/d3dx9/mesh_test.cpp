@@ -282,15 +282,17 @@ Material Red { 1;0;0;1;; 2; 0;0;0;; 0;0;0;; TextureFilename { "red.png"; } }
 Material Blue { 0;0;1;1;; 2; 0;0;0;; 0;0;0;; TextureFilename { "blue.png"; } }
 Mesh Strip {
  102;)";
-    for (int i = 0; i < 51; ++i) text += " " + std::to_string(i) + ";0;0;, " + std::to_string(i) + ";1;0;" + (i < 50 ? "," : ";");
+    for (int i = 0; i < 51; ++i)
+        text += " " + std::to_string(i) + ";0;0;, " + std::to_string(i) + ";1;0;" + (i < 50 ? "," : ";");
     text += "\n 50;";
     for (int q = 0; q < 50; ++q)
-        text += " 4;" + std::to_string(2 * q) + "," + std::to_string(2 * q + 1) + "," + std::to_string(2 * q + 3) +
-                "," + std::to_string(2 * q + 2) + (q < 49 ? ";," : ";;");
+        text += " 4;" + std::to_string(2 * q) + "," + std::to_string(2 * q + 1) + "," +
+                std::to_string(2 * q + 3) + "," + std::to_string(2 * q + 2) + (q < 49 ? ";," : ";;");
     text += "\n MeshMaterialList { 2; 50;";
     for (int q = 0; q < 50; ++q) text += std::string(" ") + (q % 2 ? "1" : "0") + (q < 49 ? "," : ";;");
-    text += " {Red} {Blue} }\n}\nMesh Tri { 3; 0;0;1;, 1;0;1;, 1;1;1;; 1; 3;0,1,2;; "
-            "MeshMaterialList { 2; 1; 1;; {Blue} { Red } } }\n";
+    text +=
+        " {Red} {Blue} }\n}\nMesh Tri { 3; 0;0;1;, 1;0;1;, 1;1;1;; 1; 3;0,1,2;; "
+        "MeshMaterialList { 2; 1; 1;; {Blue} { Red } } }\n";
 
     LPD3DXBUFFER materials = nullptr;
     DWORD count = 0;
@@ -364,8 +366,9 @@ Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 4; 3;0,1,2;, 3;0,2,3;, 3;1,2,3;, 3;0,1
 TEST_F(MeshTest, HostileFilesCostWhatTheirSizeWarrants) {
     const size_t limit = xfile::kMaxMaterials;
     std::vector<hostile::XFileClass> files = hostile::XClasses(64 << 10);
-    files.push_back({"texture_references at the limit",
-                     hostile::XMaterialReferences("M", hostile::XLongName("t", xfile::kMaxTextureName), limit)});
+    files.push_back(
+        {"texture_references at the limit",
+         hostile::XMaterialReferences("M", hostile::XLongName("t", xfile::kMaxTextureName), limit)});
     files.push_back({"many_meshes at the limit", hostile::XManyMeshes(limit)});
     files.push_back({"nested_frames at the limit", hostile::XNestedFrames(64, limit / 64)});
     files.push_back({"used_materials at the limit", hostile::XUsedMaterials(limit)});
@@ -378,8 +381,8 @@ TEST_F(MeshTest, HostileFilesCostWhatTheirSizeWarrants) {
         DWORD count = 0;
         LPD3DXMESH mesh = nullptr;
         alloccount::Scope memory;
-        const HRESULT hr =
-            D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device_, nullptr, &materials, nullptr, &count, &mesh);
+        const HRESULT hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device_, nullptr, &materials,
+                                              nullptr, &count, &mesh);
         const size_t peak = memory.PeakAbove();
         const uint64_t allocated = memory.Allocated();
         const uint64_t lines = reportstest::GetCounters().printed;
@@ -392,7 +395,8 @@ TEST_F(MeshTest, HostileFilesCostWhatTheirSizeWarrants) {
             EXPECT_EQ(lines, 0u);
             EXPECT_LE(count, limit);
             // Every entry shares its texture name: the buffer holds each name once.
-            EXPECT_LE(materials->GetBufferSize(), count * sizeof(D3DXMATERIAL) + 2 * (xfile::kMaxTextureName + 1));
+            EXPECT_LE(materials->GetBufferSize(),
+                      count * sizeof(D3DXMATERIAL) + 2 * (xfile::kMaxTextureName + 1));
             mesh->Release();
             materials->Release();
         } else {

@@ -288,7 +288,8 @@ TEST(XFileParser, MaterialCountIsBounded) {
     EXPECT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
     text = meshes(limit + 1);
     EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
-    EXPECT_EQ(error.rfind("the meshes have more than " + std::to_string(limit) + " materials", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("the meshes have more than " + std::to_string(limit) + " materials", 0), 0u)
+        << error;
     EXPECT_TRUE(scene.meshes.empty());
     text = list(65536);
     EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
@@ -300,8 +301,10 @@ TEST(XFileParser, MaterialCountIsBounded) {
 TEST(XFileParser, TextureNamesNoLongerThanWindowsAllows) {
     const auto model = [](size_t nameChars) {
         const std::string name(nameChars, 'a');
-        return std::string(kHeader) + "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + name +
-               "\"; } }\nMesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; {M} {M} } }";
+        return std::string(kHeader) + "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" +
+               name +
+               "\"; } }\nMesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; {M} {M} "
+               "} }";
     };
     xfile::Scene scene;
     std::string error, text = model(xfile::kMaxTextureName);
@@ -320,8 +323,11 @@ TEST(XFileParser, MaterialListsKeepTheIndicesWritten) {
     const std::string material = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }";
     const std::string text = std::string(kHeader) +
                              "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 4; 3;0,1,2;, 3;0,1,2;, 3;0,1,2;, 3;0,1,2;;\n"
-                             " MeshMaterialList { 1; 1; 0;; " + material + " }\n"
-                             " MeshMaterialList { 3; 2; 2, 1;; " + material + material + material + " } }";
+                             " MeshMaterialList { 1; 1; 0;; " +
+                             material +
+                             " }\n"
+                             " MeshMaterialList { 3; 2; 2, 1;; " +
+                             material + material + material + " } }";
     xfile::Scene scene;
     std::string error;
     ASSERT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;

@@ -43,8 +43,8 @@ std::vector<Model> HostileBodies() {
         {"nested frames at the limit", hostile::XNestedFrames(64, limit / 64), true},
     };
     for (hostile::XFileClass& c : hostile::XClasses(256 << 10)) {
-        const bool draws = c.name == "repeated_material_lists" || c.name == "fan_polygon" ||
-                           c.name == "split_normals";
+        const bool draws =
+            c.name == "repeated_material_lists" || c.name == "fan_polygon" || c.name == "split_normals";
         models.push_back({c.name + " 256 KB", std::move(c.text), draws});
     }
     return models;
@@ -59,7 +59,8 @@ TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
     // A run after another in one process may report the sound object of the game mode the
     // earlier run left current; nothing else.
     ASSERT_LE(own.linesPrinted, 1u) << own.stderrText;
-    const std::vector<Screen> expected = {Screen::Title, Screen::Game, Screen::Result, Screen::Title, Screen::Game};
+    const std::vector<Screen> expected = {Screen::Title, Screen::Game, Screen::Result, Screen::Title,
+                                          Screen::Game};
 
     for (const Model& model : HostileBodies()) {
         SCOPED_TRACE(model.name);
@@ -85,10 +86,11 @@ TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
         } else {
             EXPECT_LT(c.gameCallsPerStep, own.gameCallsPerStep) << "a refused body draws nothing";
         }
-        std::printf("%-36s %7zu bytes: %4llu lines, peak %9zu bytes (own %zu), %6.1f calls per step (own %.1f), "
-                    "%llu folder reads\n",
-                    model.name.c_str(), model.text.size(), (unsigned long long)c.linesPrinted, c.peakBytes,
-                    own.peakBytes, c.gameCallsPerStep, own.gameCallsPerStep, (unsigned long long)folderReads);
+        std::printf(
+            "%-36s %7zu bytes: %4llu lines, peak %9zu bytes (own %zu), %6.1f calls per step (own %.1f), "
+            "%llu folder reads\n",
+            model.name.c_str(), model.text.size(), (unsigned long long)c.linesPrinted, c.peakBytes,
+            own.peakBytes, c.gameCallsPerStep, own.gameCallsPerStep, (unsigned long long)folderReads);
     }
     filenamestest::SetClock(nullptr);
 }
