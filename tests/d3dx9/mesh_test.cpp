@@ -61,6 +61,13 @@ protected:
         return out;
     }
 
+    // D3DXLoadMeshFromXA as the model cache calls it (managed buffers, with materials).
+    HRESULT Load(const std::string& path, LPD3DXBUFFER* materials, DWORD* count, LPD3DXMESH* mesh,
+                 LPD3DXBUFFER* adjacency = nullptr) {
+        return D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device_, adjacency, materials, nullptr,
+                                  count, mesh);
+    }
+
     fakedev::Device* device_ = nullptr;
 };
 
@@ -297,9 +304,7 @@ Mesh Strip {
     LPD3DXBUFFER materials = nullptr;
     DWORD count = 0;
     LPD3DXMESH mesh = nullptr;
-    ASSERT_EQ(D3DXLoadMeshFromXA(WriteFile("named.x", text).c_str(), D3DXMESH_MANAGED, device_, nullptr,
-                                 &materials, nullptr, &count, &mesh),
-              D3D_OK);
+    ASSERT_EQ(Load(WriteFile("named.x", text), &materials, &count, &mesh), D3D_OK);
     EXPECT_EQ(mesh->GetNumFaces(), 101u);
     ASSERT_EQ(count, 4u);
     const auto* m = static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer());
@@ -381,8 +386,7 @@ TEST_F(MeshTest, HostileFilesCostWhatTheirSizeWarrants) {
         DWORD count = 0;
         LPD3DXMESH mesh = nullptr;
         alloccount::Scope memory;
-        const HRESULT hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device_, nullptr, &materials,
-                                              nullptr, &count, &mesh);
+        const HRESULT hr = Load(path, &materials, &count, &mesh);
         const size_t peak = memory.PeakAbove();
         const uint64_t allocated = memory.Allocated();
         const uint64_t lines = reportstest::GetCounters().printed;
@@ -419,8 +423,7 @@ TEST_F(MeshTest, RunningOutOfMemoryRefusesTheFile) {
         HRESULT hr;
         {
             alloccount::FailScope fail(cap);
-            hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device_, &adjacency, &materials, nullptr,
-                                    nullptr, &mesh);
+            hr = Load(path, &materials, nullptr, &mesh, &adjacency);
         }
         if (SUCCEEDED(hr)) {
             mesh->Release();
