@@ -1,6 +1,6 @@
 // libFuzzer target for the text .x reader: parsing and triangulation must
-// fail cleanly on any bytes. Inputs that lack a header are also tried behind a
-// valid one, so the fuzzer reaches the body parser quickly.
+// fail cleanly on any bytes, and what they accept stays within the limits. Inputs that lack a header are also
+// tried behind a valid one, so the fuzzer reaches the body parser quickly.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +19,10 @@ void Run(const char* data, size_t size) {
         if (i >= mesh.vertices.size()) __builtin_trap();
     for (uint32_t a : mesh.attributes)
         if (a >= mesh.materials.size()) __builtin_trap();
+    // What a file may ask for stays within the loader's limits.
+    if (mesh.materials.size() > xfile::kMaxMaterials) __builtin_trap();
+    for (const xfile::MaterialRef& m : mesh.materials)
+        if (!m || m->textureFilename.size() > xfile::kMaxTextureName) __builtin_trap();
 }
 
 }  // namespace

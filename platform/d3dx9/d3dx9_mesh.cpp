@@ -43,18 +43,23 @@ HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf
     m->stride_ = layout.size;
     m->numFaces_ = numFaces;
     m->numVertices_ = numVertices;
-    HRESULT hr = device->CreateVertexBuffer(numVertices * layout.size, 0, fvf,
-                                            PoolFor(options, D3DXMESH_VB_MANAGED, D3DXMESH_VB_SYSTEMMEM),
-                                            &m->vb_, nullptr);
-    if (SUCCEEDED(hr))
-        hr = device->CreateIndexBuffer(
-            numFaces * 3 * indexSize, 0, indexSize == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-            PoolFor(options, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM), &m->ib_, nullptr);
+    HRESULT hr;
+    try {
+        hr = device->CreateVertexBuffer(numVertices * layout.size, 0, fvf,
+                                        PoolFor(options, D3DXMESH_VB_MANAGED, D3DXMESH_VB_SYSTEMMEM), &m->vb_,
+                                        nullptr);
+        if (SUCCEEDED(hr))
+            hr = device->CreateIndexBuffer(
+                numFaces * 3 * indexSize, 0, indexSize == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                PoolFor(options, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM), &m->ib_, nullptr);
+        if (SUCCEEDED(hr)) m->attributes_.assign(numFaces, 0);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
     if (FAILED(hr)) {
         m->Release();
         return hr;
     }
-    m->attributes_.assign(numFaces, 0);
     *mesh = m;
     return D3D_OK;
 }
@@ -85,12 +90,25 @@ HRESULT Mesh::SetFaces(const uint32_t* indices, const DWORD* attributes) {
         for (size_t i = 0; i < count; ++i) narrow[i] = (uint16_t)indices[i];
     }
     std::copy(attributes, attributes + numFaces_, attributes_.begin());
-    BuildAttributeTable(data);
-    return ib_->Unlock();
+    const HRESULT built = BuildAttributeTable(data);
+    hr = ib_->Unlock();
+    return FAILED(built) ? built : hr;
 }
 
-void Mesh::BuildAttributeTable(const void* indices) {
+HRESULT Mesh::BuildAttributeTable(const void* indices) {
+    try {
+        FillAttributeTable(indices);
+    } catch (const std::bad_alloc&) {
+        table_.clear();
+        byAttribute_.clear();
+        return E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}
+
+void Mesh::FillAttributeTable(const void* indices) {
     table_.clear();
+    byAttribute_.clear();
     const bool wide = Uses32BitIndices();
     for (DWORD f = 0; f < numFaces_; ++f) {
         DWORD lo = UINT32_MAX, hi = 0;
@@ -109,12 +127,21 @@ void Mesh::BuildAttributeTable(const void* indices) {
         r.VertexStart = std::min(r.VertexStart, lo);
         r.VertexCount = end - r.VertexStart;
     }
+    byAttribute_.resize(table_.size());
+    for (size_t i = 0; i < table_.size(); ++i) byAttribute_[i] = (uint32_t)i;
+    std::stable_sort(byAttribute_.begin(), byAttribute_.end(),
+                     [&](uint32_t a, uint32_t b) { return table_[a].AttribId < table_[b].AttribId; });
 }
 
 HRESULT Mesh::DrawSubset(DWORD attribId) {
+    // Only the ranges of this subset are visited: drawing every subset of a mesh once costs its
+    // ranges, not subsets times ranges.
+    auto it = std::lower_bound(byAttribute_.begin(), byAttribute_.end(), attribId,
+                               [&](uint32_t range, DWORD id) { return table_[range].AttribId < id; });
     bool bound = false;
-    for (const D3DXATTRIBUTERANGE& r : table_) {
-        if (r.AttribId != attribId || r.FaceCount == 0) continue;
+    for (; it != byAttribute_.end() && table_[*it].AttribId == attribId; ++it) {
+        const D3DXATTRIBUTERANGE& r = table_[*it];
+        if (r.FaceCount == 0) continue;
         if (!bound) {
             device_->SetFVF(fvf_);
             device_->SetStreamSource(0, vb_, 0, stride_);
@@ -197,9 +224,13 @@ HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device, I
         }
     }
     ib_->Unlock();
-    clone->attributes_ = attributes_;
-    clone->BuildAttributeTable(dst);
+    std::copy(attributes_.begin(), attributes_.end(), clone->attributes_.begin());
+    hr = clone->BuildAttributeTable(dst);
     clone->ib_->Unlock();
+    if (FAILED(hr)) {
+        clone->Release();
+        return hr;
+    }
     *cloneMesh = clone;
     return D3D_OK;
 }
@@ -234,7 +265,7 @@ HRESULT Mesh::UnlockIndexBuffer() {
     if (SUCCEEDED(hr) && !(indexLockFlags_ & D3DLOCK_READONLY)) {
         void* data = nullptr;
         if (SUCCEEDED(ib_->Lock(0, 0, &data, D3DLOCK_READONLY))) {
-            BuildAttributeTable(data);
+            hr = BuildAttributeTable(data);
             ib_->Unlock();
         }
     }
@@ -259,8 +290,9 @@ HRESULT Mesh::UnlockAttributeBuffer() {
     void* data = nullptr;
     HRESULT hr = ib_->Lock(0, 0, &data, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
-    BuildAttributeTable(data);
-    return ib_->Unlock();
+    hr = BuildAttributeTable(data);
+    const HRESULT unlocked = ib_->Unlock();
+    return FAILED(hr) ? hr : unlocked;
 }
 
 }  // namespace d3dx9

@@ -48,8 +48,10 @@ private:
     Mesh() = default;
     ~Mesh() override;
 
-    // Runs of equal attribute in face order, with the vertex span each run uses.
-    void BuildAttributeTable(const void* indices);
+    // Runs of equal attribute in face order, with the vertex span each run uses, and the runs
+    // ordered by attribute for DrawSubset. E_OUTOFMEMORY leaves no table (nothing draws).
+    HRESULT BuildAttributeTable(const void* indices);
+    void FillAttributeTable(const void* indices);
     bool Uses32BitIndices() const { return (options_ & D3DXMESH_32BIT) != 0; }
 
     std::atomic<ULONG> refs_{1};
@@ -58,6 +60,7 @@ private:
     IDirect3DIndexBuffer9* ib_ = nullptr;
     std::vector<DWORD> attributes_;
     std::vector<D3DXATTRIBUTERANGE> table_;
+    std::vector<uint32_t> byAttribute_;  // indices into table_, by attribute id, then face order
     DWORD options_ = 0;
     DWORD fvf_ = 0;
     DWORD stride_ = 0;

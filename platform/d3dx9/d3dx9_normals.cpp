@@ -1,5 +1,6 @@
 // D3DXComputeNormals: area-weighted face normals averaged into each vertex.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9_api.h"
@@ -14,6 +15,13 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency) {
     const DWORD numVertices = mesh->GetNumVertices(), numFaces = mesh->GetNumFaces();
     const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
 
+    // The one allocation, made before anything is locked: on failure the mesh is left as it was.
+    std::vector<D3DXVECTOR3> sums;
+    try {
+        sums.assign(numVertices, D3DXVECTOR3(0, 0, 0));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     void* indexData = nullptr;
     HRESULT hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &indexData);
     if (FAILED(hr)) return hr;
@@ -29,7 +37,6 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency) {
         return p;
     };
 
-    std::vector<D3DXVECTOR3> sums(numVertices, D3DXVECTOR3(0, 0, 0));
     for (DWORD f = 0; f < numFaces; ++f) {
         DWORD ix[3];
         for (int k = 0; k < 3; ++k)

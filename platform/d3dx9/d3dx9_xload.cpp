@@ -1,11 +1,15 @@
 // D3DXLoadMeshFromXA: text .x file -> ID3DXMesh plus its material buffer.
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/d3dx9/d3dx9_api.h"
 #include "platform/d3dx9/d3dx9_file.h"
 #include "platform/d3dx9/d3dx9_mesh.h"
 #include "platform/d3dx9/xfile_parser.h"
+#include "platform/win32/report_lines.h"
 
 namespace {
 
@@ -13,19 +17,24 @@ constexpr size_t kMaxXFileBytes = 256u << 20;
 
 D3DCOLORVALUE Rgb(const float c[3]) { return D3DCOLORVALUE{c[0], c[1], c[2], 1.0f}; }
 
-// The D3DXMATERIAL array followed by the texture names it points to, all in one buffer.
-HRESULT BuildMaterialBuffer(const std::vector<xfile::Material>& materials, LPD3DXBUFFER* buffer) {
-    size_t bytes = materials.size() * sizeof(D3DXMATERIAL);
-    for (const xfile::Material& m : materials)
-        if (m.hasTexture) bytes += m.textureFilename.size() + 1;
+// The D3DXMATERIAL array followed by the texture names it points to, all in one buffer. Each
+// name is stored once; entries whose materials name the same texture point at the same copy.
+HRESULT BuildMaterialBuffer(const std::vector<xfile::MaterialRef>& materials, LPD3DXBUFFER* buffer) {
+    std::unordered_map<std::string_view, size_t> nameOffsets;  // from the start of the names
+    size_t nameBytes = 0;
+    for (const xfile::MaterialRef& m : materials)
+        if (m->hasTexture && nameOffsets.emplace(m->textureFilename, nameBytes).second)
+            nameBytes += m->textureFilename.size() + 1;
+    const size_t bytes = materials.size() * sizeof(D3DXMATERIAL) + nameBytes;
     if (bytes > 0xFFFFFFFFu) return E_OUTOFMEMORY;
     HRESULT hr = D3DXCreateBuffer((DWORD)bytes, buffer);
     if (FAILED(hr)) return hr;
     BYTE* base = static_cast<BYTE*>((*buffer)->GetBufferPointer());
     D3DXMATERIAL* out = reinterpret_cast<D3DXMATERIAL*>(base);
     char* names = reinterpret_cast<char*>(base + materials.size() * sizeof(D3DXMATERIAL));
+    for (const auto& [name, offset] : nameOffsets) std::memcpy(names + offset, name.data(), name.size() + 1);
     for (size_t i = 0; i < materials.size(); ++i) {
-        const xfile::Material& m = materials[i];
+        const xfile::Material& m = *materials[i];
         D3DXMATERIAL& d = out[i];
         std::memset(&d, 0, sizeof(d));
         d.MatD3D.Diffuse = D3DCOLORVALUE{m.faceColor[0], m.faceColor[1], m.faceColor[2], m.faceColor[3]};
@@ -33,11 +42,7 @@ HRESULT BuildMaterialBuffer(const std::vector<xfile::Material>& materials, LPD3D
         d.MatD3D.Specular = Rgb(m.specular);
         d.MatD3D.Emissive = Rgb(m.emissive);
         d.MatD3D.Power = m.power;
-        if (m.hasTexture) {
-            std::memcpy(names, m.textureFilename.c_str(), m.textureFilename.size() + 1);
-            d.pTextureFilename = names;
-            names += m.textureFilename.size() + 1;
-        }
+        if (m.hasTexture) d.pTextureFilename = names + nameOffsets.at(m.textureFilename);
     }
     return D3D_OK;
 }
@@ -99,12 +104,57 @@ HRESULT BuildMesh(const xfile::TriangleMesh& tm, DWORD options, IDirect3DDevice9
     }
     mesh->UnlockVertexBuffer();
 
-    std::vector<DWORD> attributes(tm.attributes.begin(), tm.attributes.end());
-    if (FAILED(hr = mesh->SetFaces(tm.indices.data(), attributes.data()))) {
+    if (FAILED(hr = mesh->SetFaces(tm.indices.data(), tm.attributes.data()))) {
         mesh->Release();
         return hr;
     }
     *out = mesh;
+    return D3D_OK;
+}
+
+// Everything but the argument checks; allocation failures throw out of it.
+HRESULT LoadMesh(LPCSTR filename, DWORD options, LPDIRECT3DDEVICE9 device, LPD3DXBUFFER* adjacency,
+                 LPD3DXBUFFER* materials, DWORD* numMaterials, LPD3DXMESH* mesh) {
+    xfile::TriangleMesh tm;
+    std::string error;
+    {
+        std::vector<unsigned char> bytes;
+        if (!d3dx9::ReadWholeFile(filename, kMaxXFileBytes, bytes, error)) {
+            d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, error);
+            return E_FAIL;
+        }
+        xfile::Scene scene;
+        if (!xfile::Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), scene, error) ||
+            !xfile::Triangulate(scene, tm, error)) {
+            d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, error);
+            return D3DXERR_INVALIDDATA;
+        }
+    }  // the text and the meshes as written go before the device buffers come
+
+    struct Owned {
+        d3dx9::Mesh* mesh = nullptr;
+        LPD3DXBUFFER materials = nullptr, adjacency = nullptr;
+        ~Owned() {
+            if (mesh) mesh->Release();
+            if (materials) materials->Release();
+            if (adjacency) adjacency->Release();
+        }
+    } made;
+    HRESULT hr = BuildMesh(tm, options, device, &made.mesh);
+    if (FAILED(hr)) {
+        d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, "cannot create the mesh's buffers");
+        return hr;
+    }
+    if ((materials && FAILED(hr = BuildMaterialBuffer(tm.materials, &made.materials))) ||
+        (adjacency && FAILED(hr = BuildAdjacency(tm, &made.adjacency)))) {
+        d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, "cannot create the mesh's buffers");
+        return hr;
+    }
+    if (materials) std::swap(*materials, made.materials);
+    if (adjacency) std::swap(*adjacency, made.adjacency);
+    if (numMaterials) *numMaterials = (DWORD)tm.materials.size();
+    *mesh = made.mesh;
+    made.mesh = nullptr;
     return D3D_OK;
 }
 
@@ -119,42 +169,18 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, LPDIRECT3DDEVICE9 dev
     if (numMaterials) *numMaterials = 0;
     if (mesh) *mesh = nullptr;
     if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
-
-    std::vector<unsigned char> bytes;
-    std::string error;
-    if (!d3dx9::ReadWholeFile(filename, kMaxXFileBytes, bytes, error)) {
-        d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, error);
-        return E_FAIL;
+    HRESULT hr;
+    try {
+        hr = LoadMesh(filename, options, device, adjacency, materials, numMaterials, mesh);
+    } catch (const std::bad_alloc&) {
+        // What was made is released on the way out: the file is refused and the program goes on,
+        // told why unless even the line cannot be made.
+        hr = E_OUTOFMEMORY;
+        try {
+            d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, "out of memory");
+        } catch (const std::bad_alloc&) {
+        }
     }
-    xfile::Scene scene;
-    xfile::TriangleMesh tm;
-    if (!xfile::Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), scene, error) ||
-        !xfile::Triangulate(scene, tm, error)) {
-        d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, error);
-        return D3DXERR_INVALIDDATA;
-    }
-    scene.meshes.clear();
-    bytes.clear();
-
-    d3dx9::Mesh* built = nullptr;
-    HRESULT hr = BuildMesh(tm, options, device, &built);
-    if (FAILED(hr)) {
-        d3dx9::ReportLoadFailure("D3DXLoadMeshFromXA", filename, "cannot create the mesh's buffers");
-        return hr;
-    }
-    LPD3DXBUFFER materialBuffer = nullptr, adjacencyBuffer = nullptr;
-    if (materials && FAILED(hr = BuildMaterialBuffer(tm.materials, &materialBuffer))) {
-        built->Release();
-        return hr;
-    }
-    if (adjacency && FAILED(hr = BuildAdjacency(tm, &adjacencyBuffer))) {
-        if (materialBuffer) materialBuffer->Release();
-        built->Release();
-        return hr;
-    }
-    if (materials) *materials = materialBuffer;
-    if (adjacency) *adjacency = adjacencyBuffer;
-    if (numMaterials) *numMaterials = (DWORD)tm.materials.size();
-    *mesh = built;
-    return D3D_OK;
+    reports::Flush();
+    return hr;
 }

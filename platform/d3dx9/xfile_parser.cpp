@@ -12,9 +12,6 @@ namespace {
 
 // Frames nest by recursion; this keeps a hostile file from exhausting the stack.
 constexpr int kMaxFrameDepth = 64;
-// Every material is a subset drawn on its own; real models have a few hundred at most. This bounds
-// what a file of countless tiny meshes can cost.
-constexpr size_t kMaxMaterials = 65536;
 
 enum class Tok { End, Word, String, LBrace, RBrace, Separator, Guid, Bracket, Error };
 
@@ -303,7 +300,7 @@ private:
             } else if (t.text == "Mesh") {
                 if (!ParseMesh(name)) return false;
             } else if (t.text == "Material") {
-                Material m;
+                MaterialRef m;
                 if (!ParseMaterial(name, m)) return false;
             } else if (t.text == "FrameTransformMatrix" && context == Context::Frame) {
                 if (!ParseMatrix(frameMatrix_)) return false;
@@ -469,22 +466,24 @@ private:
         if (numIndices > mesh.FaceCount())
             return Fail("MeshMaterialList has " + std::to_string(numIndices) + " face indices for " +
                         std::to_string(mesh.FaceCount()) + " faces");
-        std::vector<uint32_t> faceMaterials(mesh.FaceCount(), 0);
+        // Only the indices written are kept: a list of one index for every face costs one index,
+        // however many faces the mesh has and however many lists it carries.
+        std::vector<uint32_t> faceMaterials(numIndices, 0);
         for (uint32_t i = 0; i < numIndices; ++i) {
             if (!ReadUInt(faceMaterials[i], "a face's material index")) return false;
             if (faceMaterials[i] >= numMaterials)
                 return Fail("material index " + std::to_string(faceMaterials[i]) + " out of range (" +
                             std::to_string(numMaterials) + " materials)");
         }
-        // Exporters write a single index when every face shares one material.
-        for (size_t i = numIndices; i < faceMaterials.size() && numIndices > 0; ++i)
-            faceMaterials[i] = faceMaterials[numIndices - 1];
 
-        std::vector<Material> materials;
+        std::vector<MaterialRef> materials;
         for (;;) {
             lex_.SkipSeparators();
             Token t = lex_.Next();
             if (t.type == Tok::RBrace) break;
+            if (materials.size() == numMaterials && (t.type == Tok::LBrace || t.text == "Material"))
+                return Fail("MeshMaterialList names " + std::to_string(numMaterials) +
+                            " materials but holds more");
             if (t.type == Tok::LBrace) {
                 std::string_view ref;
                 if (!ReadReference(ref)) return false;
@@ -497,7 +496,7 @@ private:
             std::string_view name;
             if (!ReadObjectHeader(name)) return false;
             if (t.text == "Material") {
-                Material m;
+                MaterialRef m;
                 if (!ParseMaterial(name, m)) return false;
                 materials.push_back(std::move(m));
             } else if (!SkipBody()) {
@@ -513,7 +512,9 @@ private:
         return true;
     }
 
-    bool ParseMaterial(std::string_view name, Material& m) {
+    bool ParseMaterial(std::string_view name, MaterialRef& out) {
+        auto made = std::make_shared<Material>();
+        Material& m = *made;
         m.name = std::string(name);
         if (!ReadFloats(m.faceColor, 4, "a face colour component") || !ReadFloat(m.power, "the power") ||
             !ReadFloats(m.specular, 3, "a specular colour component") ||
@@ -535,6 +536,10 @@ private:
                 lex_.SkipSeparators();
                 Token s = lex_.Next();
                 if (s.type != Tok::String) return FailToken(s, "a quoted texture file name");
+                if (s.text.size() > kMaxTextureName)
+                    return Fail("texture file name of " + std::to_string(s.text.size()) +
+                                " characters is longer than Windows allows (" +
+                                std::to_string(kMaxTextureName) + ")");
                 m.hasTexture = true;
                 m.textureFilename = std::string(s.text);
                 if (!ExpectClose("TextureFilename")) return false;
@@ -542,14 +547,15 @@ private:
                 return false;
             }
         }
-        if (!m.name.empty()) namedMaterials_[m.name] = m;
+        out = std::move(made);
+        if (!m.name.empty()) namedMaterials_[m.name] = out;
         return true;
     }
 
     Lexer lex_;
     Scene& scene_;
     std::string& error_;
-    std::unordered_map<std::string, Material> namedMaterials_;
+    std::unordered_map<std::string, MaterialRef> namedMaterials_;
     size_t materialCount_ = 0;  // of the meshes kept so far
     D3DXMATRIX frameMatrix_ = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 };
@@ -601,20 +607,29 @@ struct FloatTripleEq {
     }
 };
 
-// Area-weighted face normals summed into each vertex of [firstVertex, end), then normalised.
-void ComputeNormals(std::vector<Vertex>& vertices, size_t firstVertex, const uint32_t* indices,
-                    size_t numTriangles) {
+// Fan triangles of face f of `m`: (first, k, k + 1) for each k, as vertex indices through
+// `cornerVertex`.
+template <class F>
+void ForEachTriangle(const Mesh& m, size_t f, const std::vector<uint32_t>& cornerVertex, F&& visit) {
+    const uint32_t first = m.faceStarts[f], end = m.faceStarts[f + 1];
+    for (uint32_t k = first + 1; k + 1 < end; ++k)
+        visit(cornerVertex[first], cornerVertex[k], cornerVertex[k + 1]);
+}
+
+// Area-weighted face normals of mesh `m` summed into each of its vertices (from firstVertex on),
+// then normalised.
+void ComputeNormals(const Mesh& m, const std::vector<uint32_t>& cornerVertex, std::vector<Vertex>& vertices,
+                    size_t firstVertex) {
     for (size_t i = firstVertex; i < vertices.size(); ++i) vertices[i].normal = D3DXVECTOR3(0, 0, 0);
-    for (size_t t = 0; t < numTriangles; ++t) {
-        Vertex& a = vertices[indices[3 * t]];
-        Vertex& b = vertices[indices[3 * t + 1]];
-        Vertex& c = vertices[indices[3 * t + 2]];
-        D3DXVECTOR3 e1 = b.pos - a.pos, e2 = c.pos - a.pos, n;
-        D3DXVec3Cross(&n, &e1, &e2);  // length is twice the area
-        a.normal += n;
-        b.normal += n;
-        c.normal += n;
-    }
+    for (size_t f = 0; f < m.FaceCount(); ++f)
+        ForEachTriangle(m, f, cornerVertex, [&](uint32_t ia, uint32_t ib, uint32_t ic) {
+            Vertex &a = vertices[ia], &b = vertices[ib], &c = vertices[ic];
+            D3DXVECTOR3 e1 = b.pos - a.pos, e2 = c.pos - a.pos, n;
+            D3DXVec3Cross(&n, &e1, &e2);  // length is twice the area
+            a.normal += n;
+            b.normal += n;
+            c.normal += n;
+        });
     for (size_t i = firstVertex; i < vertices.size(); ++i)
         D3DXVec3Normalize(&vertices[i].normal, &vertices[i].normal);
 }
@@ -640,11 +655,14 @@ bool Parse(const char* data, size_t size, Scene& scene, std::string& error) {
 bool Triangulate(const Scene& scene, TriangleMesh& out, std::string& error) {
     out = TriangleMesh();
     error.clear();
+    const auto ownMaterials = [](const Mesh& m) { return m.hasMaterialList && !m.materials.empty(); };
     uint64_t totalTriangles = 0, totalVertices = 0;
+    size_t totalMaterials = 0;
     for (const Mesh& m : scene.meshes) {
         for (size_t f = 0; f < m.FaceCount(); ++f)
             totalTriangles += m.faceStarts[f + 1] - m.faceStarts[f] - 2;
         totalVertices += m.positions.size();
+        totalMaterials += ownMaterials(m) ? m.materials.size() : 1;
         out.hasNormals = out.hasNormals || m.hasNormals;
         out.hasTexcoords = out.hasTexcoords || m.hasTexcoords;
     }
@@ -657,16 +675,37 @@ bool Triangulate(const Scene& scene, TriangleMesh& out, std::string& error) {
         return false;
     }
 
-    std::vector<uint32_t> triangles;  // three vertex indices each, in file order
-    std::vector<uint32_t> attributes;
-    triangles.reserve((size_t)totalTriangles * 3);
-    attributes.reserve((size_t)totalTriangles);
+    // Triangles are written straight to their place in the attribute order (stable: file order
+    // within an attribute), so each subset is one range and no second copy is made.
+    const auto plainMaterial = std::make_shared<const Material>();
+    out.materials.reserve(totalMaterials);
+    for (const Mesh& m : scene.meshes) {
+        if (ownMaterials(m))
+            out.materials.insert(out.materials.end(), m.materials.begin(), m.materials.end());
+        else
+            out.materials.push_back(plainMaterial);
+    }
+    std::vector<uint32_t> next(totalMaterials + 1,
+                               0);  // first the count of each attribute, then its write position
+    {
+        uint32_t materialBase = 0;
+        for (const Mesh& m : scene.meshes) {
+            const bool own = ownMaterials(m);
+            for (size_t f = 0; f < m.FaceCount(); ++f)
+                next[materialBase + (own ? m.FaceMaterial(f) : 0) + 1] +=
+                    m.faceStarts[f + 1] - m.faceStarts[f] - 2;
+            materialBase += own ? (uint32_t)m.materials.size() : 1;
+        }
+        for (size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+    }
+    out.indices.resize((size_t)totalTriangles * 3);
+    out.attributes.resize((size_t)totalTriangles);
     out.vertices.reserve((size_t)totalVertices);
 
     std::vector<uint32_t> cornerVertex;
+    uint32_t materialBase = 0;
     for (const Mesh& m : scene.meshes) {
         const uint32_t base = (uint32_t)out.vertices.size();
-        const size_t firstTriangle = attributes.size();
         const bool identity = D3DXMatrixIsIdentity(&m.transform);
         D3DXMATRIX normalMatrix = m.transform;
         if (!identity) {
@@ -725,38 +764,19 @@ bool Triangulate(const Scene& scene, TriangleMesh& out, std::string& error) {
             for (size_t c = 0; c < m.faceIndices.size(); ++c) cornerVertex[c] = base + m.faceIndices[c];
         }
 
-        const uint32_t materialBase = (uint32_t)out.materials.size();
-        const bool ownMaterials = m.hasMaterialList && !m.materials.empty();
-        if (ownMaterials) {
-            out.materials.insert(out.materials.end(), m.materials.begin(), m.materials.end());
-        } else {
-            out.materials.push_back(Material());
-        }
+        const bool own = ownMaterials(m);
         for (size_t f = 0; f < m.FaceCount(); ++f) {
-            const uint32_t first = m.faceStarts[f], end = m.faceStarts[f + 1];
-            const uint32_t attribute = materialBase + (ownMaterials ? m.faceMaterials[f] : 0);
-            for (uint32_t k = first + 1; k + 1 < end; ++k) {
-                triangles.push_back(cornerVertex[first]);
-                triangles.push_back(cornerVertex[k]);
-                triangles.push_back(cornerVertex[k + 1]);
-                attributes.push_back(attribute);
-            }
+            const uint32_t attribute = materialBase + (own ? m.FaceMaterial(f) : 0);
+            ForEachTriangle(m, f, cornerVertex, [&](uint32_t a, uint32_t b, uint32_t c) {
+                const uint32_t t = next[attribute]++;
+                out.attributes[t] = attribute;
+                out.indices[3 * (size_t)t] = a;
+                out.indices[3 * (size_t)t + 1] = b;
+                out.indices[3 * (size_t)t + 2] = c;
+            });
         }
-        if (out.hasNormals && !m.hasNormals)
-            ComputeNormals(out.vertices, base, triangles.data() + 3 * firstTriangle,
-                           attributes.size() - firstTriangle);
-    }
-
-    // Group the triangles by attribute (stable), so each subset is one range.
-    std::vector<uint32_t> start(out.materials.size() + 1, 0);
-    for (uint32_t a : attributes) ++start[a + 1];
-    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    out.indices.resize(triangles.size());
-    out.attributes.resize(attributes.size());
-    for (size_t t = 0; t < attributes.size(); ++t) {
-        uint32_t dst = start[attributes[t]]++;
-        out.attributes[dst] = attributes[t];
-        std::memcpy(&out.indices[3 * (size_t)dst], &triangles[3 * t], 3 * sizeof(uint32_t));
+        if (out.hasNormals && !m.hasNormals) ComputeNormals(m, cornerVertex, out.vertices, base);
+        materialBase += own ? (uint32_t)m.materials.size() : 1;
     }
     return true;
 }

@@ -8,12 +8,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9_math.h"
 
 namespace xfile {
+
+// Every material is a subset of its own, which a game draws one by one every
+// frame whether faces use it or not; real models have a few dozen. A file
+// with more is refused, so what a model costs per frame follows its size.
+constexpr size_t kMaxMaterials = 256;
+// The longest texture name Windows could open (MAX_PATH less the
+// terminating NUL); a longer one is refused with its file.
+constexpr size_t kMaxTextureName = 259;
 
 struct Material {
     std::string name;
@@ -24,6 +33,10 @@ struct Material {
     bool hasTexture = false;      // a TextureFilename was given (it may be "")
     std::string textureFilename;  // exactly as written between the quotes
 };
+
+// A material read once and shared by every list that names it, so a
+// `{ reference }` costs a pointer however long its names are.
+using MaterialRef = std::shared_ptr<const Material>;
 
 struct Mesh {
     std::string name;
@@ -40,12 +53,19 @@ struct Mesh {
     std::vector<D3DXVECTOR2> texcoords;  // one per position
 
     bool hasMaterialList = false;
-    std::vector<uint32_t> faceMaterials;  // one per polygon
-    std::vector<Material> materials;
+    // As written: one per polygon, or fewer, the last one then standing for
+    // every polygon after it (exporters write one index when all share it).
+    std::vector<uint32_t> faceMaterials;
+    std::vector<MaterialRef> materials;
 
     D3DXMATRIX transform;  // product of the enclosing frames' matrices, innermost first
 
     size_t FaceCount() const { return faceStarts.size() - 1; }
+    // The material index of polygon `face` (0 when the list gives none).
+    uint32_t FaceMaterial(size_t face) const {
+        if (faceMaterials.empty()) return 0;
+        return face < faceMaterials.size() ? faceMaterials[face] : faceMaterials.back();
+    }
 };
 
 struct Scene {
@@ -54,7 +74,9 @@ struct Scene {
 
 // False (with a one-line reason in `error`) for anything that is not a
 // well-formed text .x file: binary or compressed files, wrong counts, indices
-// out of range, words where numbers belong, unbalanced braces, truncation.
+// out of range, words where numbers belong, unbalanced braces, truncation;
+// and for more than kMaxMaterials materials or a texture name longer than
+// kMaxTextureName.
 bool Parse(const char* data, size_t size, Scene& scene, std::string& error);
 
 struct Vertex {
@@ -67,9 +89,9 @@ struct TriangleMesh {
     bool hasNormals = false;
     bool hasTexcoords = false;
     std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;     // three per triangle, triangles sorted by attribute
-    std::vector<uint32_t> attributes;  // one per triangle: the index of its material
-    std::vector<Material> materials;   // one per attribute id
+    std::vector<uint32_t> indices;       // three per triangle, triangles sorted by attribute
+    std::vector<uint32_t> attributes;    // one per triangle: the index of its material
+    std::vector<MaterialRef> materials;  // one per attribute id; entries may share one material
 };
 
 // Fan-triangulates every polygon, applies each mesh's frame transform, splits

@@ -8,9 +8,14 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/report_lines.h"
@@ -63,29 +68,166 @@ uint32_t Upper(uint32_t c) {
     return locale ? (uint32_t)towupper_l((wint_t)c, locale) : c;
 }
 
-bool SameIgnoringCase(const std::string& a, const char* b) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
-    const unsigned char* pEnd = p + a.size();
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
-    const unsigned char* qEnd = q + std::strlen(b);
-    while (p < pEnd && q < qEnd)
-        if (Upper(NextChar(p, pEnd)) != Upper(NextChar(q, qEnd))) return false;
-    return p == pEnd && q == qEnd;
+// A name as Windows compares it: each character by its upper case, in
+// UTF-8; a stray byte as 0xFF (never part of UTF-8) and the byte itself.
+std::string Folded(const char* name, size_t size) {
+    std::string out;
+    out.reserve(size);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+    const unsigned char* end = p + size;
+    while (p < end) {
+        const uint32_t c = Upper(NextChar(p, end));
+        if (c >= kStrayByte) {
+            out += '\xFF';
+            out += (char)(c - kStrayByte);
+        } else if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | c >> 6);
+            out += (char)(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += (char)(0xE0 | c >> 12);
+            out += (char)(0x80 | (c >> 6 & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xF0 | c >> 18);
+            out += (char)(0x80 | (c >> 12 & 0x3F));
+            out += (char)(0x80 | (c >> 6 & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Listings of folders already read, so that a name looked up again (every
+// material of a model naming one missing texture) costs a stat of its
+// folder, not a read of the folder. A listing is used while the folder is
+// the same one (device, inode) and unchanged (modification and change
+// times). A folder changed less than kSettleNs before it was read is not
+// kept: a file system stamps times coarsely, so a change in the same tick
+// could leave the times as they were.
+constexpr int64_t kSettleNs = 2000000000;
+// Bound what the listings hold; past them they are dropped and read again.
+constexpr size_t kMaxListedNames = 4096;
+constexpr size_t kMaxListedFolders = 256;
+
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    struct timespec mtime, ctime;
+    bool operator==(const FolderId& o) const {
+        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+FolderId IdOf(const struct stat& info) {
+    return FolderId{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+}
+
+struct Listing {
+    FolderId id;
+    std::unordered_map<std::string, std::string> byFolded;  // the smallest entry of each folded name
+};
+
+struct Listings {
+    std::mutex mutex;
+    std::vector<Listing> folders;
+    size_t names = 0;
+    std::function<int64_t()> clock;
+};
+
+Listings& TheListings() {
+    static Listings* listings = new Listings();  // never destroyed: files may be opened during exit
+    return *listings;
+}
+
+std::atomic<uint64_t> g_folderReads{0};
+
+int64_t NowNs() {
+    Listings& l = TheListings();
+    {
+        std::lock_guard<std::mutex> lock(l.mutex);
+        if (l.clock) return l.clock();
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+void Prefer(std::string& found, const char* name) {
+    if (found.empty() || std::strcmp(name, found.c_str()) < 0) found = name;
+}
+
+// Reads `folder`, taking every entry into `listing` while they fit, and the
+// entry matching `key` into `found` in any case. False when it cannot be read.
+bool ReadFolder(const std::string& folder, const std::string& key, Listing& listing, bool& complete,
+                std::string& found) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    ++g_folderReads;
+    complete = true;
+    while (const dirent* entry = readdir(dir)) {
+        const char* n = entry->d_name;
+        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+        std::string folded = Folded(n, std::strlen(n));
+        if (folded == key) Prefer(found, n);
+        if (!complete) continue;
+        if (listing.byFolded.size() >= kMaxListedNames) {
+            complete = false;
+            listing.byFolded.clear();
+            continue;
+        }
+        Prefer(listing.byFolded[std::move(folded)], n);
+    }
+    closedir(dir);
+    return true;
 }
 
 // The entry of `folder` that equals `part` without regard to case. Of
 // several (a case-sensitive folder may hold "a.png" and "A.png"), the
 // smallest byte string, so the choice never depends on the listing order.
 bool FindIgnoringCase(const std::string& folder, const std::string& part, std::string& found) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
+    const std::string dir = folder.empty() ? "." : folder;
+    const std::string key = Folded(part.data(), part.size());
     found.clear();
-    while (const dirent* entry = readdir(dir)) {
-        const char* n = entry->d_name;
-        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-        if (SameIgnoringCase(part, n) && (found.empty() || std::strcmp(n, found.c_str()) < 0)) found = n;
+    struct stat before;
+    if (stat(dir.c_str(), &before) != 0) return false;
+    const FolderId id = IdOf(before);
+    Listings& listings = TheListings();
+    {
+        std::lock_guard<std::mutex> lock(listings.mutex);
+        for (const Listing& l : listings.folders) {
+            if (!(l.id == id)) continue;
+            const auto it = l.byFolded.find(key);
+            if (it != l.byFolded.end()) found = it->second;
+            return !found.empty();
+        }
     }
-    closedir(dir);
+
+    const int64_t readAt = NowNs();
+    Listing listing{id, {}};
+    bool complete = false;
+    if (!ReadFolder(dir, key, listing, complete, found)) return false;
+    struct stat after;
+    const int64_t changedAt = (int64_t)id.ctime.tv_sec * 1000000000 + id.ctime.tv_nsec;
+    if (complete && stat(dir.c_str(), &after) == 0 && IdOf(after) == id && changedAt + kSettleNs <= readAt) {
+        std::lock_guard<std::mutex> lock(listings.mutex);
+        // A folder that changed leaves its old listing behind, and the listings are bounded.
+        std::erase_if(listings.folders, [&](const Listing& l) {
+            if (l.id.dev != id.dev || l.id.ino != id.ino) return false;
+            listings.names -= l.byFolded.size();
+            return true;
+        });
+        if (listings.names + listing.byFolded.size() > kMaxListedNames ||
+            listings.folders.size() >= kMaxListedFolders) {
+            listings.folders.clear();
+            listings.names = 0;
+        }
+        listings.names += listing.byFolded.size();
+        listings.folders.push_back(std::move(listing));
+    }
     return !found.empty();
 }
 
@@ -178,3 +320,15 @@ std::FILE* CrtOpen(const char* name, const char* mode) {
 }
 
 }  // namespace win32files
+
+namespace filenamestest {
+
+uint64_t FolderReads() { return win32files::g_folderReads.load(); }
+
+void SetClock(std::function<int64_t()> clock) {
+    win32files::Listings& l = win32files::TheListings();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.clock = std::move(clock);
+}
+
+}  // namespace filenamestest

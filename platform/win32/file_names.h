@@ -4,7 +4,9 @@
 // '\' separates folders, and letter case does not matter.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace win32files {
@@ -14,7 +16,9 @@ namespace win32files {
 // up in its folder without regard to letter case, an exact match first.
 // From a component that matches nothing on, the rest is kept as given, so
 // that opening the path fails as it usually does, and a new file is made in
-// the folder that was found.
+// the folder that was found. A folder's listing is read once and kept while
+// the folder stays unchanged, so a name looked up again costs a stat of its
+// folder.
 std::string ResolveFileName(const char* name);
 
 // The reason OpenDataFile gives for a FIFO, a device, a folder.
@@ -36,3 +40,15 @@ std::FILE* OpenDataStream(const char* name, std::string& reason);
 std::FILE* CrtOpen(const char* name, const char* mode);
 
 }  // namespace win32files
+
+namespace filenamestest {
+
+// Folder listings read from the disk since the start.
+uint64_t FolderReads();
+
+// Replaces the clock (real time in nanoseconds) against which a folder's
+// last change is judged too recent for its listing to be kept; empty
+// restores it.
+void SetClock(std::function<int64_t()> clock);
+
+}  // namespace filenamestest

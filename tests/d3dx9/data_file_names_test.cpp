@@ -10,6 +10,8 @@
 
 #include "d3dx9/fake_device.h"
 #include "platform/d3dx9/d3dx9_api.h"
+#include "platform/win32/file_names.h"
+#include "platform/win32/report_lines.h"
 #include "support/file_fixtures.h"
 
 namespace {
@@ -90,6 +92,26 @@ TEST_F(DataFileNames, WhatIsNotARegularFileOrNotThereIsRefusedWithItsReason) {
         EXPECT_TRUE(returned) << c.name << " waited for a writer";
         EXPECT_EQ(hr, E_FAIL) << c.name;
     }
+}
+
+// A missing texture that every material of a model names, asked for once per
+// material: its folder is read once, and it is reported in a couple of lines.
+TEST_F(DataFileNames, AMissingTextureAskedForAgainAndAgain) {
+    // The folder was just made: judged at a clock an hour on, it has settled.
+    filenamestest::SetClock([] {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return ((int64_t)now.tv_sec + 3600) * 1000000000;
+    });
+    const uint64_t reads = filenamestest::FolderReads();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(LoadTexture("sub\\None.png"), E_FAIL);
+    reports::Flush();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "D3DXCreateTextureFromFileA: sub\\None.png: cannot open: No such file or directory\n"
+              "D3DXCreateTextureFromFileA: 999 more like this not shown\n");
+    EXPECT_EQ(filenamestest::FolderReads() - reads, 1u);
+    filenamestest::SetClock(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 
 #include "d3dx9/fake_device.h"
 #include "platform/d3dx9/d3dx9_api.h"
+#include "platform/d3dx9/xfile_parser.h"
+#include "platform/win32/report_lines.h"
+#include "support/alloc_counter.h"
+#include "tools/hostile/x_files.h"
 
 namespace {
 
@@ -55,6 +59,13 @@ protected:
         std::vector<T> out(b->bytes.size() / sizeof(T));
         std::memcpy(out.data(), b->bytes.data(), out.size() * sizeof(T));
         return out;
+    }
+
+    // D3DXLoadMeshFromXA as the model cache calls it (managed buffers, with materials).
+    HRESULT Load(const std::string& path, LPD3DXBUFFER* materials, DWORD* count, LPD3DXMESH* mesh,
+                 LPD3DXBUFFER* adjacency = nullptr) {
+        return D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device_, adjacency, materials, nullptr,
+                                  count, mesh);
     }
 
     fakedev::Device* device_ = nullptr;
@@ -267,6 +278,169 @@ TEST_F(MeshTest, AdjacencyLinksFacesSharingAnEdge) {
     EXPECT_EQ(std::vector<DWORD>(adj, adj + 6), (std::vector<DWORD>{none, none, 1, 0, none, none}));
     adjacency->Release();
     mesh->Release();
+}
+
+// An ordinary model: a few named materials, referenced from the faces of two
+// meshes. One entry per reference, in order, each with its material's values;
+// entries naming one texture share its one copy.
+TEST_F(MeshTest, NamedMaterialsReferencedFromManyFaces) {
+    std::string text = R"(xof 0303txt 0032
+Material Red { 1;0;0;1;; 2; 0;0;0;; 0;0;0;; TextureFilename { "red.png"; } }
+Material Blue { 0;0;1;1;; 2; 0;0;0;; 0;0;0;; TextureFilename { "blue.png"; } }
+Mesh Strip {
+ 102;)";
+    for (int i = 0; i < 51; ++i)
+        text += " " + std::to_string(i) + ";0;0;, " + std::to_string(i) + ";1;0;" + (i < 50 ? "," : ";");
+    text += "\n 50;";
+    for (int q = 0; q < 50; ++q)
+        text += " 4;" + std::to_string(2 * q) + "," + std::to_string(2 * q + 1) + "," +
+                std::to_string(2 * q + 3) + "," + std::to_string(2 * q + 2) + (q < 49 ? ";," : ";;");
+    text += "\n MeshMaterialList { 2; 50;";
+    for (int q = 0; q < 50; ++q) text += std::string(" ") + (q % 2 ? "1" : "0") + (q < 49 ? "," : ";;");
+    text +=
+        " {Red} {Blue} }\n}\nMesh Tri { 3; 0;0;1;, 1;0;1;, 1;1;1;; 1; 3;0,1,2;; "
+        "MeshMaterialList { 2; 1; 1;; {Blue} { Red } } }\n";
+
+    LPD3DXBUFFER materials = nullptr;
+    DWORD count = 0;
+    LPD3DXMESH mesh = nullptr;
+    ASSERT_EQ(Load(WriteFile("named.x", text), &materials, &count, &mesh), D3D_OK);
+    EXPECT_EQ(mesh->GetNumFaces(), 101u);
+    ASSERT_EQ(count, 4u);
+    const auto* m = static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer());
+    EXPECT_STREQ(m[0].pTextureFilename, "red.png");
+    EXPECT_STREQ(m[1].pTextureFilename, "blue.png");
+    EXPECT_EQ(m[2].pTextureFilename, m[1].pTextureFilename);
+    EXPECT_EQ(m[3].pTextureFilename, m[0].pTextureFilename);
+    EXPECT_FLOAT_EQ(m[2].MatD3D.Diffuse.b, 1.0f);
+    EXPECT_FLOAT_EQ(m[3].MatD3D.Diffuse.r, 1.0f);
+    EXPECT_EQ(materials->GetBufferSize(), 4 * sizeof(D3DXMATERIAL) + sizeof("red.png") + sizeof("blue.png"));
+    // Subsets: the strip's even quads, its odd quads, then the triangle's second entry; its first
+    // entry draws nothing.
+    D3DXATTRIBUTERANGE table[4];
+    DWORD size = 4;
+    mesh->GetAttributeTable(table, &size);
+    ASSERT_EQ(size, 3u);
+    EXPECT_EQ(table[0].FaceCount, 50u);
+    EXPECT_EQ(table[1].FaceCount, 50u);
+    EXPECT_EQ(table[2].AttribId, 3u);
+    EXPECT_EQ(table[2].FaceStart, 100u);
+    device_->log.clear();
+    mesh->DrawSubset(2);
+    EXPECT_TRUE(device_->log.empty());
+    mesh->Release();
+    materials->Release();
+}
+
+// Attributes rewritten so one subset lies in several ranges: DrawSubset draws
+// each range of its subset, in face order, and no other.
+TEST_F(MeshTest, DrawSubsetDrawsEveryRangeOfItsSubset) {
+    const char* text = R"(xof 0303txt 0032
+Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 4; 3;0,1,2;, 3;0,2,3;, 3;1,2,3;, 3;0,1,3;; })";
+    LPD3DXMESH mesh = nullptr;
+    ASSERT_EQ(D3DXLoadMeshFromXA(WriteFile("four.x", text).c_str(), 0, device_, nullptr, nullptr, nullptr,
+                                 nullptr, &mesh),
+              D3D_OK);
+    DWORD* attributes = nullptr;
+    ASSERT_EQ(mesh->LockAttributeBuffer(0, &attributes), D3D_OK);
+    const DWORD rewritten[4] = {5, 2, 5, 2};
+    std::copy(rewritten, rewritten + 4, attributes);
+    ASSERT_EQ(mesh->UnlockAttributeBuffer(), D3D_OK);
+    DWORD size = 0;
+    mesh->GetAttributeTable(nullptr, &size);
+    EXPECT_EQ(size, 4u);
+    const std::pair<DWORD, std::vector<std::string>> draws[] = {
+        {5, {"DrawIndexedPrimitive(4,0,0,3,0,1)", "DrawIndexedPrimitive(4,0,1,3,6,1)"}},
+        {2, {"DrawIndexedPrimitive(4,0,0,4,3,1)", "DrawIndexedPrimitive(4,0,0,4,9,1)"}},
+        {0, {}},
+        {6, {}},
+    };
+    for (const auto& [subset, expected] : draws) {
+        device_->log.clear();
+        EXPECT_EQ(mesh->DrawSubset(subset), D3D_OK);
+        std::vector<std::string> drawn;
+        for (const std::string& call : device_->log)
+            if (call.rfind("DrawIndexedPrimitive", 0) == 0) drawn.push_back(call);
+        EXPECT_EQ(drawn, expected) << subset;
+    }
+    mesh->Release();
+}
+
+// Hostile files, each at a size and at what the loader allows: what a load
+// allocates and holds follows the file's size, and a refusal says why once.
+TEST_F(MeshTest, HostileFilesCostWhatTheirSizeWarrants) {
+    const size_t limit = xfile::kMaxMaterials;
+    std::vector<hostile::XFileClass> files = hostile::XClasses(64 << 10);
+    files.push_back(
+        {"texture_references at the limit",
+         hostile::XMaterialReferences("M", hostile::XLongName("t", xfile::kMaxTextureName), limit)});
+    files.push_back({"many_meshes at the limit", hostile::XManyMeshes(limit)});
+    files.push_back({"nested_frames at the limit", hostile::XNestedFrames(64, limit / 64)});
+    files.push_back({"used_materials at the limit", hostile::XUsedMaterials(limit)});
+    files.push_back({"ordinary", hostile::XOrdinaryModel(64 << 10)});
+    for (const hostile::XFileClass& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = WriteFile("hostile.x", file.text);
+        reportstest::Reset();
+        LPD3DXBUFFER materials = nullptr;
+        DWORD count = 0;
+        LPD3DXMESH mesh = nullptr;
+        alloccount::Scope memory;
+        const HRESULT hr = Load(path, &materials, &count, &mesh);
+        const size_t peak = memory.PeakAbove();
+        const uint64_t allocated = memory.Allocated();
+        const uint64_t lines = reportstest::GetCounters().printed;
+        std::printf("%-34s %6zu bytes: hr %08x, %3u materials, peak %8zu, allocated %9llu, %llu lines\n",
+                    file.name.c_str(), file.text.size(), (unsigned)hr, (unsigned)count, peak,
+                    (unsigned long long)allocated, (unsigned long long)lines);
+        EXPECT_LE(peak, 20 * file.text.size());
+        EXPECT_LE(allocated, 32 * file.text.size());
+        if (SUCCEEDED(hr)) {
+            EXPECT_EQ(lines, 0u);
+            EXPECT_LE(count, limit);
+            // Every entry shares its texture name: the buffer holds each name once.
+            EXPECT_LE(materials->GetBufferSize(),
+                      count * sizeof(D3DXMATERIAL) + 2 * (xfile::kMaxTextureName + 1));
+            mesh->Release();
+            materials->Release();
+        } else {
+            EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+            EXPECT_EQ(lines, 1u);
+        }
+    }
+}
+
+// Out of memory at any point of a load: the file is refused with a line,
+// everything made so far is released, and nothing throws.
+TEST_F(MeshTest, RunningOutOfMemoryRefusesTheFile) {
+    const std::string path = WriteFile("grid.x", hostile::XOrdinaryModel(4 << 10));
+    int refused = 0;
+    for (size_t cap = 1024;; cap += cap / 4) {
+        SCOPED_TRACE(cap);
+        reportstest::Reset();
+        LPD3DXBUFFER materials = nullptr, adjacency = nullptr;
+        LPD3DXMESH mesh = nullptr;
+        HRESULT hr;
+        {
+            alloccount::FailScope fail(cap);
+            hr = Load(path, &materials, nullptr, &mesh, &adjacency);
+        }
+        if (SUCCEEDED(hr)) {
+            mesh->Release();
+            materials->Release();
+            adjacency->Release();
+            break;
+        }
+        ++refused;
+        EXPECT_EQ(hr, E_OUTOFMEMORY);
+        EXPECT_EQ(mesh, nullptr);
+        EXPECT_EQ(materials, nullptr);
+        EXPECT_EQ(device_->liveBuffers, 0);
+        EXPECT_EQ(reportstest::TakePrinted(),
+                  std::vector<std::string>{"D3DXLoadMeshFromXA: " + path + ": out of memory"});
+    }
+    std::printf("refused at %d caps\n", refused);
+    EXPECT_GT(refused, 5);  // the caps met the load at many points
 }
 
 TEST(D3DXFvf, VertexSizes) {

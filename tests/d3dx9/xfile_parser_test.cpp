@@ -92,14 +92,14 @@ TEST(XFileParser, ReadsMeshNormalsTexcoordsAndMaterials) {
     ASSERT_TRUE(m.hasMaterialList);
     EXPECT_EQ(m.faceMaterials, (std::vector<uint32_t>{1, 0}));
     ASSERT_EQ(m.materials.size(), 2u);
-    EXPECT_EQ(m.materials[0].name, "Red");
-    EXPECT_FLOAT_EQ(m.materials[0].faceColor[0], 1.0f);
-    EXPECT_FLOAT_EQ(m.materials[0].power, 5.0f);
-    EXPECT_FLOAT_EQ(m.materials[0].emissive[1], 0.1f);
-    EXPECT_FALSE(m.materials[0].hasTexture);
-    EXPECT_TRUE(m.materials[1].hasTexture);
-    EXPECT_EQ(m.materials[1].textureFilename, "data/TEXTURE/tex.png");
-    EXPECT_FLOAT_EQ(m.materials[1].faceColor[3], 0.5f);
+    EXPECT_EQ(m.materials[0]->name, "Red");
+    EXPECT_FLOAT_EQ(m.materials[0]->faceColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(m.materials[0]->power, 5.0f);
+    EXPECT_FLOAT_EQ(m.materials[0]->emissive[1], 0.1f);
+    EXPECT_FALSE(m.materials[0]->hasTexture);
+    EXPECT_TRUE(m.materials[1]->hasTexture);
+    EXPECT_EQ(m.materials[1]->textureFilename, "data/TEXTURE/tex.png");
+    EXPECT_FLOAT_EQ(m.materials[1]->faceColor[3], 0.5f);
 }
 
 TEST(XFileParser, TriangulationGroupsFacesByMaterial) {
@@ -128,7 +128,7 @@ TEST(XFileParser, PolygonsAreFanTriangulatedKeepingWinding) {
     EXPECT_FALSE(tm.hasTexcoords);
     // No material list: one plain material that every face uses.
     ASSERT_EQ(tm.materials.size(), 1u);
-    EXPECT_FALSE(tm.materials[0].hasTexture);
+    EXPECT_FALSE(tm.materials[0]->hasTexture);
     EXPECT_EQ(tm.attributes, (std::vector<uint32_t>{0, 0, 0}));
 }
 
@@ -222,11 +222,11 @@ Mesh B {
     ASSERT_TRUE(ParseAndTriangulate(text, tm, error)) << error;
     // Material lists are concatenated: A's one, then B's two.
     ASSERT_EQ(tm.materials.size(), 3u);
-    EXPECT_EQ(tm.materials[0].name, "Shared");
-    EXPECT_TRUE(tm.materials[0].hasTexture);
-    EXPECT_EQ(tm.materials[0].textureFilename, "");
-    EXPECT_EQ(tm.materials[1].name, "Shared");
-    EXPECT_EQ(tm.materials[2].textureFilename, "a b\\\\c.jpg");  // exactly as written
+    EXPECT_EQ(tm.materials[0]->name, "Shared");
+    EXPECT_TRUE(tm.materials[0]->hasTexture);
+    EXPECT_EQ(tm.materials[0]->textureFilename, "");
+    EXPECT_EQ(tm.materials[1]->name, "Shared");
+    EXPECT_EQ(tm.materials[2]->textureFilename, "a b\\\\c.jpg");  // exactly as written
     // A's two faces both use its material 0 (one index given for two faces); B's face uses its material 1.
     EXPECT_EQ(tm.attributes, (std::vector<uint32_t>{0, 0, 2}));
 }
@@ -259,12 +259,14 @@ TEST(XFileParser, MeshesWithoutFacesKeepNothingAndMakeNoMaterial) {
     xfile::TriangleMesh tm;
     ASSERT_TRUE(xfile::Triangulate(scene, tm, error)) << error;
     ASSERT_EQ(tm.materials.size(), 1u);
-    EXPECT_EQ(tm.materials[0].faceColor[0], 1.0f);
+    EXPECT_EQ(tm.materials[0]->faceColor[0], 1.0f);
     EXPECT_EQ(tm.attributes, std::vector<uint32_t>{0});
 }
 
-// Each material is a subset of its own: a file may make at most 65536 of them.
+// Each material is a subset of its own, drawn every frame: a file may make at most
+// kMaxMaterials of them, in one list or over many meshes.
 TEST(XFileParser, MaterialCountIsBounded) {
+    const int limit = (int)xfile::kMaxMaterials;
     const std::string tri = "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; }\n";
     const auto meshes = [&](int n) {
         std::string text = kHeader;
@@ -272,20 +274,69 @@ TEST(XFileParser, MaterialCountIsBounded) {
         return text;
     };
     const auto list = [](int n) {
-        return std::string(kHeader) + "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { " +
-               std::to_string(n) + "; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }";
+        std::string text = std::string(kHeader) + "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n" +
+                           "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { " +
+                           std::to_string(n) + "; 1; 0;;";
+        for (int i = 0; i < n; ++i) text += " {M}";
+        return text + " } }";
     };
     xfile::Scene scene;
     std::string error;
-    std::string text = meshes(65536);
+    std::string text = meshes(limit);
     EXPECT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
-    text = meshes(65537);
+    text = list(limit);
+    EXPECT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
+    text = meshes(limit + 1);
     EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
-    EXPECT_EQ(error.rfind("the meshes have more than 65536 materials", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("the meshes have more than " + std::to_string(limit) + " materials", 0), 0u)
+        << error;
     EXPECT_TRUE(scene.meshes.empty());
-    text = list(65537);
+    text = list(65536);
     EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
-    EXPECT_EQ(error.rfind("material count 65537 is more than 65536", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("material count 65536 is more than " + std::to_string(limit), 0), 0u) << error;
+}
+
+// A texture name Windows could open (MAX_PATH less its NUL) is kept; a longer
+// one refuses the file, however the name would be shared.
+TEST(XFileParser, TextureNamesNoLongerThanWindowsAllows) {
+    const auto model = [](size_t nameChars) {
+        const std::string name(nameChars, 'a');
+        return std::string(kHeader) + "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" +
+               name +
+               "\"; } }\nMesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; {M} {M} "
+               "} }";
+    };
+    xfile::Scene scene;
+    std::string error, text = model(xfile::kMaxTextureName);
+    ASSERT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
+    // Both entries are the one material read.
+    EXPECT_EQ(scene.meshes[0].materials[0], scene.meshes[0].materials[1]);
+    EXPECT_EQ(scene.meshes[0].materials[0]->textureFilename.size(), xfile::kMaxTextureName);
+    text = model(xfile::kMaxTextureName + 1);
+    EXPECT_FALSE(xfile::Parse(text.data(), text.size(), scene, error));
+    EXPECT_EQ(error, "texture file name of 260 characters is longer than Windows allows (259) (line 2)");
+}
+
+// A material list keeps the indices written; the last stands for the faces
+// after it, and a later list of the mesh replaces an earlier one.
+TEST(XFileParser, MaterialListsKeepTheIndicesWritten) {
+    const std::string material = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }";
+    const std::string text = std::string(kHeader) +
+                             "Mesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 4; 3;0,1,2;, 3;0,1,2;, 3;0,1,2;, 3;0,1,2;;\n"
+                             " MeshMaterialList { 1; 1; 0;; " +
+                             material +
+                             " }\n"
+                             " MeshMaterialList { 3; 2; 2, 1;; " +
+                             material + material + material + " } }";
+    xfile::Scene scene;
+    std::string error;
+    ASSERT_TRUE(xfile::Parse(text.data(), text.size(), scene, error)) << error;
+    const xfile::Mesh& m = scene.meshes[0];
+    EXPECT_EQ(m.faceMaterials, (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(m.materials.size(), 3u);
+    xfile::TriangleMesh tm;
+    ASSERT_TRUE(xfile::Triangulate(scene, tm, error)) << error;
+    EXPECT_EQ(tm.attributes, (std::vector<uint32_t>{1, 1, 1, 2}));
 }
 
 struct Malformed {

@@ -3,7 +3,9 @@
 // files are refused without waiting.
 #include "platform/win32/file_names.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +117,45 @@ TEST_F(FileNames, TheRuntimesFopenReadsWindowsNames) {
     ASSERT_NE(file, nullptr);
     std::fclose(file);
     EXPECT_EQ(access("sub/New.txt", F_OK), 0);
+}
+
+// A name that finds nothing, asked again and again (every material of a model
+// naming one missing texture), reads its folder once while the folder stays
+// as it was; a change to the folder is seen at the next look-up.
+TEST_F(FileNames, AFolderIsReadOnceWhileItStaysTheSame) {
+    // The folder was just made: judged at a clock an hour on, it has settled.
+    const auto settled = [] {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return ((int64_t)now.tv_sec + 3600) * 1000000000;
+    };
+    filenamestest::SetClock(settled);
+    const uint64_t before = filenamestest::FolderReads();
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(win32files::ResolveFileName("SUB\\none.png"), "sub/none.png");
+    EXPECT_EQ(win32files::ResolveFileName("SUB\\GRASS.jpg"), "sub/Grass.JPG");
+    EXPECT_EQ(filenamestest::FolderReads() - before, 2u);  // the top folder for "SUB", then "sub"
+
+    // A file added, the folder's times moving on: read again, the new file found.
+    m_dir.Write("sub/None.PNG", "now here");
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "sub", times, 0), 0);
+    EXPECT_EQ(win32files::ResolveFileName("SUB\\none.png"), "sub/None.PNG");
+    EXPECT_EQ(filenamestest::FolderReads() - before, 3u);
+    filenamestest::SetClock(nullptr);
+}
+
+// A folder changed a moment before it is read may change again within the
+// same tick of the file system's clock without its times moving: such a
+// listing is not kept.
+TEST_F(FileNames, AFolderChangedAMomentAgoIsReadEveryTime) {
+    struct stat info;
+    ASSERT_EQ(stat("sub", &info), 0);
+    const int64_t changed = (int64_t)info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+    filenamestest::SetClock([changed] { return changed + 1000000000; });
+    const uint64_t before = filenamestest::FolderReads();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(win32files::ResolveFileName("sub\\NONE.png"), "sub/NONE.png");
+    EXPECT_EQ(filenamestest::FolderReads() - before, 3u);
+    filenamestest::SetClock(nullptr);
 }
 
 }  // namespace
