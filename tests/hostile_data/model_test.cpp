@@ -56,11 +56,9 @@ TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
     datarun::GameFolder folder;
     reportstest::Reset();
     const datarun::Costs own = folder.Run();
-    // A run after another in one process may report the sound object of the game mode the
-    // earlier run left current; nothing else.
-    ASSERT_LE(own.linesPrinted, 1u) << own.stderrText;
-    const std::vector<Screen> expected = {Screen::Title, Screen::Game, Screen::Result, Screen::Title,
-                                          Screen::Game};
+    ASSERT_EQ(own.linesPrinted, 0u) << own.stderrText;
+    const std::vector<Screen> expected = {Screen::Title, Screen::Game,   Screen::Result, Screen::Title,
+                                          Screen::Game,  Screen::Result, Screen::Title};
 
     for (const Model& model : HostileBodies()) {
         SCOPED_TRACE(model.name);
