@@ -96,6 +96,8 @@ struct IDirect3DDevice9 : IUnknown {
 
     // device cursor
     virtual BOOL ShowCursor(BOOL show) = 0;
+    // Texture memory not yet taken, in bytes, rounded down to a whole MB.
+    virtual UINT GetAvailableTextureMem() = 0;
 };
 
 struct IDirect3D9 : IUnknown {

@@ -352,7 +352,14 @@ HRESULT DeviceBase::CheckCreateTexture(UINT width, UINT height, UINT* levels, D3
     UINT full = FullMipCount(width, height);
     if (*levels == 0) *levels = full;
     if (*levels > full) return D3DERR_INVALIDCALL;
+    if (m_textureBytes + TextureBytes(width, height, *levels, format) > kTextureMemoryBytes)
+        return D3DERR_OUTOFVIDEOMEMORY;
     return D3D_OK;
+}
+
+UINT DeviceBase::GetAvailableTextureMem() {
+    const uint64_t left = kTextureMemoryBytes - (m_textureBytes < kTextureMemoryBytes ? m_textureBytes : kTextureMemoryBytes);
+    return (UINT)(left & ~(uint64_t)((1 << 20) - 1));
 }
 
 }  // namespace d3d9

@@ -55,6 +55,18 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer9* indexData) override;
 
     BOOL ShowCursor(BOOL show) override;
+    UINT GetAvailableTextureMem() override;
+
+    // Texture memory, as on a graphics card of the game's time: every live
+    // texture's levels count against it, and a texture that would pass it
+    // is refused with D3DERR_OUTOFVIDEOMEMORY. Far above what the game's
+    // own textures take; it keeps a model naming many large textures from
+    // taking all of the machine's memory.
+    static constexpr uint64_t kTextureMemoryBytes = 256ull << 20;
+    // Live textures' bytes, charged by a texture when it is made and
+    // refunded when it goes.
+    void ChargeTextureMemory(uint64_t bytes) { m_textureBytes += bytes; }
+    void RefundTextureMemory(uint64_t bytes) { m_textureBytes -= bytes < m_textureBytes ? bytes : m_textureBytes; }
 
     const DeviceState& State() const { return m_state; }
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return m_params; }
@@ -94,6 +106,7 @@ private:
 
     Direct3D9Base* m_d3d;
     ULONG m_refs = 1;
+    uint64_t m_textureBytes = 0;
 };
 
 }  // namespace d3d9

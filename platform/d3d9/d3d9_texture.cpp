@@ -1,5 +1,7 @@
 #include "platform/d3d9/d3d9_texture.h"
 
+#include "platform/d3d9/d3d9_device_base.h"
+
 namespace d3d9 {
 
 UINT TexelSize(D3DFORMAT format) {
@@ -29,6 +31,16 @@ UINT FullMipCount(UINT width, UINT height) {
     return levels;
 }
 
+uint64_t TextureBytes(UINT width, UINT height, UINT levels, D3DFORMAT format) {
+    uint64_t bytes = 0;
+    for (UINT i = 0; i < levels; ++i) {
+        bytes += (uint64_t)width * height * TexelSize(format);
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    return bytes;
+}
+
 TextureBase::TextureBase(DeviceBase* device, UINT width, UINT height, UINT levels, DWORD usage,
                          D3DFORMAT format, D3DPOOL pool)
     : Resource(device, D3DRTYPE_TEXTURE), m_format(format), m_usage(usage), m_pool(pool) {
@@ -42,6 +54,15 @@ TextureBase::TextureBase(DeviceBase* device, UINT width, UINT height, UINT level
         width = width > 1 ? width / 2 : 1;
         height = height > 1 ? height / 2 : 1;
     }
+    Owner()->ChargeTextureMemory(Bytes());
+}
+
+TextureBase::~TextureBase() { Owner()->RefundTextureMemory(Bytes()); }
+
+uint64_t TextureBase::Bytes() const {
+    uint64_t bytes = 0;
+    for (const Level& level : m_levels) bytes += level.texels.size();
+    return bytes;
 }
 
 DWORD TextureBase::GetLevelCount() {

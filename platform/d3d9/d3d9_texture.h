@@ -15,6 +15,9 @@ UINT TexelSize(D3DFORMAT format);
 // Levels of a full mip chain down to 1×1.
 UINT FullMipCount(UINT width, UINT height);
 
+// Bytes of the first `levels` levels of a texture.
+uint64_t TextureBytes(UINT width, UINT height, UINT levels, D3DFORMAT format);
+
 class TextureBase : public Resource<IDirect3DTexture9> {
 public:
     struct Level {
@@ -38,10 +41,11 @@ public:
     std::vector<Level>& Levels() { return m_levels; }
     const std::vector<Level>& Levels() const { return m_levels; }
     bool AnyDirty() const { return m_anyDirty; }
+    uint64_t Bytes() const;
     void MarkClean();
 
 protected:
-    ~TextureBase() override = default;
+    ~TextureBase() override;
 
 private:
     std::vector<Level> m_levels;

@@ -6,6 +6,7 @@
 
 #include "d3d9/d3d9_test_util.h"
 #include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9/d3d9_device_base.h"
 #include "platform/d3d9/d3d9_fvf.h"
 #include "platform/d3d9/d3d9_testing.h"
 
@@ -617,4 +618,31 @@ TEST(FvfLayout, SizesAndOffsetsOfTheGamesFormats) {
         EXPECT_EQ(layout.pretransformed, c.pretransformed) << c.fvf;
     }
     EXPECT_FALSE(d3d9::ComputeFvfLayout(D3DFVF_DIFFUSE).valid);  // no position
+}
+
+TEST_F(RecordingTest, TexturesTakeTheirBytesFromAFixedTextureMemory) {
+    // A full chain of 4096 × 4096 ARGB is 64 MiB and a third: three fit in 256 MiB, with 4 bytes to spare.
+    const UINT total = device->GetAvailableTextureMem();
+    EXPECT_EQ(total, (UINT)d3d9::DeviceBase::kTextureMemoryBytes);
+    IDirect3DTexture9* big[4] = {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(device->CreateTexture(4096, 4096, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &big[i], nullptr),
+                  D3D_OK);
+    EXPECT_EQ(device->GetAvailableTextureMem(), 0u) << "rounded down to a whole MB";
+    IDirect3DTexture9* small = nullptr;
+    EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &small, nullptr),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(small, nullptr);
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &small, nullptr), D3D_OK);
+
+    // A texture bound to a stage keeps its memory until the device lets it go.
+    ASSERT_EQ(device->SetTexture(0, big[0]), D3D_OK);
+    big[0]->Release();
+    EXPECT_EQ(device->CreateTexture(4096, 4096, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &big[3], nullptr),
+              D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4096, 4096, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &big[3], nullptr), D3D_OK);
+    for (int i = 1; i < 4; ++i) big[i]->Release();
+    small->Release();
+    EXPECT_EQ(device->GetAvailableTextureMem(), total) << "every byte back once every texture is gone";
 }

@@ -214,6 +214,7 @@ public:
         return D3D_OK;
     }
     BOOL ShowCursor(BOOL) override { return FALSE; }
+    UINT GetAvailableTextureMem() override { return 0xFFF00000u; }
 };
 
 }  // namespace fakedev
