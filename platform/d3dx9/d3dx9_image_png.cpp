@@ -207,8 +207,7 @@ bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std:
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "PNG: out of memory";
-        return false;
+        throw std::bad_alloc();
     }
     png_set_read_fn(png, &in, ReadPngBytes);
 

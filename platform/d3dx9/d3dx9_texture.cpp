@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -145,6 +146,9 @@ HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, LPD
     try {
         d3dx9::ReportLoadFailure(kFunction, srcFile, "out of memory");
     } catch (const std::bad_alloc&) {
+        // Not even the line could be made: written as it is.
+        for (const char* part : {kFunction, ": ", (const char*)srcFile, ": out of memory\n"})
+            std::fputs(part, stderr);
     }
     return E_OUTOFMEMORY;
 }
