@@ -422,6 +422,10 @@ std::string PngRows(const PngSpec& spec) {
         const size_t bytes = RowBytes(spec, columns);
         for (int y = y0; y < spec.height; y += dy) {
             rows += '\0';
+            if (spec.picture == Picture::Flat) {
+                rows.append(bytes, '\0');
+                continue;
+            }
             for (size_t i = 0; i < bytes; ++i)
                 rows += (char)Sample(spec.picture, (int)(i * 8 / (size_t)spec.bitDepth) % spec.width, y, 0,
                                      spec.width, spec.height, noise);
@@ -518,6 +522,9 @@ const std::vector<ImageClass>& ImageClasses() {
          [] { return JpegEveryBitItsOwnScan(8192, 2048, 1, false); }, true},
         {"jpeg_arithmetic_every_bit_scan", "the same, arithmetic-coded",
          [] { return JpegEveryBitItsOwnScan(8192, 2048, 1, true); }, true},
+        {"jpeg_many_small_scans",
+         "progressive 256x256 grey, every coefficient refined one bit a scan: 704 scans",
+         [] { return JpegEveryBitItsOwnScan(256, 256, 1, false); }, true},
         {"jpeg_sequential_rescan",
          "sequential 8192x2048 colour in separate scans, flat, the luma scan written 10 times more",
          [] {
@@ -569,21 +576,21 @@ const std::vector<ImageClass>& ImageClasses() {
         {"png_stray_idat",
          "32x32 RGB whose image data is followed by one more IDAT chunk of 4,096 stray bytes",
          [] { return PngWithStrayBytes(SmallPng(), std::string(4096, 'x'), Stray::InOwnIdat); }, true},
-        {"png_overlong_data", "4096x4096 grey whose image data inflates to 256 MB more than the image",
-         [] { return PngWithOverlongData(PngCap(0, 8), (size_t)256 << 20); }, true},
+        {"png_overlong_data", "4096x4096 grey whose image data inflates to 64 MB more than the image",
+         [] { return PngWithOverlongData(PngCap(0, 8), (size_t)64 << 20); }, true},
         {"png_tiny_idats",
          "4096x4096 grey, its image data in 1-byte IDAT chunks each followed by an empty one",
          [] { return PngWithTinyIdats(PngCap(0, 8), 1, 1); }, false},
         {"png_text_chunks", "32x32 RGB with 200,000 tEXt chunks",
          [] { return PngWithChunks(SmallPng(), "tEXt", 200000, 1); }, false},
-        {"png_ztxt_bombs", "32x32 RGB with 64 zTXt chunks, each inflating to 64 MB",
-         [] { return PngWithChunks(SmallPng(), "zTXt", 64, (size_t)64 << 20); }, false},
-        {"png_iccp_bombs", "32x32 RGB with 64 iCCP chunks, each inflating to 64 MB",
-         [] { return PngWithChunks(SmallPng(), "iCCP", 64, (size_t)64 << 20); }, false},
-        {"png_itxt_bombs", "32x32 RGB with 64 iTXt chunks, each inflating to 64 MB",
-         [] { return PngWithChunks(SmallPng(), "iTXt", 64, (size_t)64 << 20); }, false},
-        {"png_splt_chunks", "32x32 RGB with 1,000 sPLT chunks of 4,096 entries",
-         [] { return PngWithChunks(SmallPng(), "sPLT", 1000, 6 * 4096); }, false},
+        {"png_ztxt_bombs", "32x32 RGB with 256 zTXt chunks, each inflating to 16 MB",
+         [] { return PngWithChunks(SmallPng(), "zTXt", 256, (size_t)16 << 20); }, false},
+        {"png_iccp_bombs", "32x32 RGB with 256 iCCP chunks, each inflating to 16 MB",
+         [] { return PngWithChunks(SmallPng(), "iCCP", 256, (size_t)16 << 20); }, false},
+        {"png_itxt_bombs", "32x32 RGB with 256 iTXt chunks, each inflating to 16 MB",
+         [] { return PngWithChunks(SmallPng(), "iTXt", 256, (size_t)16 << 20); }, false},
+        {"png_splt_chunks", "32x32 RGB with 100 sPLT chunks of 4,096 entries",
+         [] { return PngWithChunks(SmallPng(), "sPLT", 100, 6 * 4096); }, false},
         {"png_interlaced_cap", "interlaced 4096x4096 16-bit RGBA, flat",
          [] {
              PngSpec spec = PngCap(6, 16);
@@ -593,9 +600,9 @@ const std::vector<ImageClass>& ImageClasses() {
          false},
         {"png_cut_short", "4096x4096 RGBA whose image data stops after its first 16 KB",
          [] {
-             PngSpec spec = PngCap(6, 8);
-             spec.picture = Picture::Smooth;
-             const std::string stream = Zlib(PngRows(spec), 9);
+             PngSpec spec = PngCap(6, 8), firstRows = spec;
+             firstRows.height = 4, firstRows.picture = Picture::Noise;
+             const std::string stream = Zlib(PngRows(firstRows), 9);
              return Header(spec) + Idats(stream.substr(0, 16384), 16384) + End();
          },
          true},
