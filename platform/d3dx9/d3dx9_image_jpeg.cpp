@@ -282,8 +282,10 @@ bool ReadJpegHeader(jpeg_decompress_struct& cinfo, JpegSession& session) {
     return true;
 }
 
-bool ReadJpegPixels(jpeg_decompress_struct& cinfo, JpegSession& session, unsigned char* pixels,
-                    size_t stride) {
+// A file of several scans is read whole here, all its scans decoded into
+// the coefficient buffer, before the pixels are allocated: a file refused
+// for its scans costs no pixel memory.
+bool StartJpegDecoder(jpeg_decompress_struct& cinfo, JpegSession& session) {
     if (setjmp(session.jump)) return false;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != 4 || cinfo.output_width != cinfo.image_width ||
@@ -291,6 +293,12 @@ bool ReadJpegPixels(jpeg_decompress_struct& cinfo, JpegSession& session, unsigne
         std::snprintf(session.message, sizeof session.message, "unexpected output layout");
         return false;
     }
+    return true;
+}
+
+bool ReadJpegPixels(jpeg_decompress_struct& cinfo, JpegSession& session, unsigned char* pixels,
+                    size_t stride) {
+    if (setjmp(session.jump)) return false;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels + cinfo.output_scanline * stride;
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
@@ -339,6 +347,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& image, std
     if (ok && !ImageSizeIsAcceptable(cinfo.image_width, cinfo.image_height, reason)) ok = false;
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
     const uint32_t width = cinfo.image_width, height = cinfo.image_height;
+    ok = ok && StartJpegDecoder(cinfo, session);
     const bool ranOut = ok && !AllocatePixels(image, (size_t)width * height);
     ok = ok && !ranOut;
     ok = ok && ReadJpegPixels(cinfo, session, reinterpret_cast<unsigned char*>(image.argb.data()),

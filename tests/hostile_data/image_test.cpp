@@ -80,17 +80,17 @@ struct Expected {
 
 // Each class of generator, what becomes of it, and for the refused ones why.
 const Expected kExpected[] = {
-    {"jpeg_repeated_scan", "Inconsistent progression sequence", false},
-    {"jpeg_every_bit_scan", "more decoding than 100 scans", false},
-    {"jpeg_arithmetic_every_bit_scan", "more decoding than 100 scans", false},
-    {"jpeg_many_small_scans", "more than 500 scans", false},
-    {"jpeg_sequential_rescan", "component 0 is coded in more than one scan", false},
+    {"jpeg_repeated_scan", "Inconsistent progression sequence", true},
+    {"jpeg_every_bit_scan", "more decoding than 100 scans", true},
+    {"jpeg_arithmetic_every_bit_scan", "more decoding than 100 scans", true},
+    {"jpeg_many_small_scans", "more than 500 scans", true},
+    {"jpeg_sequential_rescan", "component 0 is coded in more than one scan", true},
     {"jpeg_app_segments", "", false},
     {"jpeg_empty_segments", "", false},
     {"jpeg_tables", "", false},
     {"jpeg_restarts", "", false},
     {"jpeg_cmyk_progressive", "", false},
-    {"jpeg_cut_short", "Premature end of JPEG file", false},
+    {"jpeg_cut_short", "Premature end of JPEG file", true},
     {"png_stray_idat", "IDAT: Extra compressed data", true},
     {"png_overlong_data", "IDAT: Too much image data", true},
     {"png_tiny_idats", "", false},
@@ -182,13 +182,13 @@ struct GameCase {
     const char* klass;  // by a file of that class
 };
 
-// The sky and the grass load when a game starts, the title's particles name
-// their texture each time one is made, the backdrop and the circle load
-// with the title.
 const GameCase kGameCases[] = {
-    {"data/TEXTURE/sky000.jpg", "jpeg_every_bit_scan"},    {"data/TEXTURE/kusa.jpg", "jpeg_repeated_scan"},
-    {"data/TEXTURE/BG/WtoBline.png", "png_overlong_data"}, {"data/TEXTURE/BG/WtoBline.png", "png_stray_idat"},
-    {"data/TEXTURE/BG/WtoB.png", "png_interlaced_cap"},    {"data/TEXTURE/whiteCircle.png", "png_ztxt_bombs"},
+    {"data/TEXTURE/sky000.jpg", "jpeg_every_bit_scan"},     // loads when a game starts
+    {"data/TEXTURE/kusa.jpg", "jpeg_repeated_scan"},        // likewise
+    {"data/TEXTURE/BG/WtoBline.png", "png_overlong_data"},  // named by every particle the title makes
+    {"data/TEXTURE/BG/WtoBline.png", "png_stray_idat"},     // likewise
+    {"data/TEXTURE/BG/WtoB.png", "png_interlaced_cap"},     // the backdrop of the title and result
+    {"data/TEXTURE/whiteCircle.png", "png_ztxt_bombs"},     // the title's circle
 };
 
 TEST(HostileImagesInTheGame, TheGameRunsEveryScreenAndDecodesEachBrokenFileOnce) {
