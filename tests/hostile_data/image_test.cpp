@@ -5,6 +5,8 @@
 // a bounded number of lines and decodes each broken file once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -204,6 +206,7 @@ TEST(HostileImagesInTheGame, TheGameRunsEveryScreenAndDecodesEachBrokenFileOnce)
         datarun::GameFolder folder;
         folder.Write(c.file, file);
         d3dx9::ResetImageCounters();
+        reportstest::Reset();
         const datarun::Costs costs = folder.Run();
         const d3dx9::ImageCounters decoding = d3dx9::GetImageCounters();
 
@@ -219,6 +222,10 @@ TEST(HostileImagesInTheGame, TheGameRunsEveryScreenAndDecodesEachBrokenFileOnce)
         const Header header = ReadHeader(file);
         EXPECT_LE(costs.peakBytes, own.peakBytes + 8 * header.pixels + 2 * header.samples + 8 * kMB) << what;
         EXPECT_LE(costs.gameCallsPerStep, own.gameCallsPerStep * 1.05 + 1) << what;
+        std::printf("%s: %llu lines, %llu decodes, peak %.1f MB above the game's own %.1f MB\n", what.c_str(),
+                    (unsigned long long)costs.linesPrinted, (unsigned long long)decoding.files,
+                    (double)(costs.peakBytes - std::min(costs.peakBytes, own.peakBytes)) / kMB,
+                    (double)own.peakBytes / kMB);
     }
 }
 

@@ -510,48 +510,45 @@ JpegSpec SmallJpeg() {
 
 const std::vector<ImageClass>& ImageClasses() {
     static const std::vector<ImageClass> classes = {
-        {"jpeg_repeated_scan", "progressive 8192x2048 colour, flat, its last scan written 499 times more",
+        {"jpeg_repeated_scan",
+         "progressive 8192x2048 colour, flat, its last scan written again up to 499 scans",
          [] {
              JpegSpec spec = Cap(3, Picture::Flat);
              spec.scans = SimpleProgression(3);
-             return JpegRepeatLastScan(EncodeJpeg(spec), 499);
-         },
-         true},
+             return JpegRepeatLastScan(EncodeJpeg(spec), 489);
+         }},
         {"jpeg_every_bit_scan",
          "progressive 8192x2048 grey, every coefficient refined one bit a scan: 704 scans",
-         [] { return JpegEveryBitItsOwnScan(8192, 2048, 1, false); }, true},
+         [] { return JpegEveryBitItsOwnScan(8192, 2048, 1, false); }},
         {"jpeg_arithmetic_every_bit_scan", "the same, arithmetic-coded",
-         [] { return JpegEveryBitItsOwnScan(8192, 2048, 1, true); }, true},
+         [] { return JpegEveryBitItsOwnScan(8192, 2048, 1, true); }},
         {"jpeg_many_small_scans",
          "progressive 256x256 grey, every coefficient refined one bit a scan: 704 scans",
-         [] { return JpegEveryBitItsOwnScan(256, 256, 1, false); }, true},
+         [] { return JpegEveryBitItsOwnScan(256, 256, 1, false); }},
         {"jpeg_sequential_rescan",
          "sequential 8192x2048 colour in separate scans, flat, the luma scan written 10 times more",
          [] {
              JpegSpec spec = Cap(3, Picture::Flat);
              spec.scans = SequentialScans(3);
              return JpegRepeatFirstScan(EncodeJpeg(spec), 10);
-         },
-         true},
+         }},
         {"jpeg_app_segments", "64x64 baseline with 64 APP1 segments of 65,533 bytes",
-         [] { return JpegWithSegments(EncodeJpeg(SmallJpeg()), 0xE1, 65533, 64); }, false},
+         [] { return JpegWithSegments(EncodeJpeg(SmallJpeg()), 0xE1, 65533, 64); }},
         {"jpeg_empty_segments", "64x64 baseline with 500,000 empty COM segments",
-         [] { return JpegWithSegments(EncodeJpeg(SmallJpeg()), 0xFE, 0, 500000); }, false},
+         [] { return JpegWithSegments(EncodeJpeg(SmallJpeg()), 0xFE, 0, 500000); }},
         {"jpeg_tables",
          "64x64 baseline with its Huffman table defined 20,000 times and its quantisation table 20,000 times",
          [] {
              return JpegWithSegments(JpegWithSegments(EncodeJpeg(SmallJpeg()), 0xC4, 0, 20000), 0xDB, 0,
                                      20000);
-         },
-         false},
+         }},
         {"jpeg_restarts", "baseline 4096x4096 colour with a restart marker after every MCU",
          [] {
              JpegSpec spec;
              spec.width = spec.height = 4096;
              spec.restartInterval = 1;
              return EncodeJpeg(spec);
-         },
-         false},
+         }},
         {"jpeg_cmyk_progressive",
          "progressive 4096x4096 CMYK, no subsampling: the largest coefficient buffer",
          [] {
@@ -560,8 +557,7 @@ const std::vector<ImageClass>& ImageClasses() {
              spec.hSampling = spec.vSampling = 1;
              spec.scans = SimpleProgression(4);
              return EncodeJpeg(spec);
-         },
-         false},
+         }},
         {"jpeg_cut_short", "progressive 8192x2048 colour, cut after its first scan",
          [] {
              JpegSpec spec = Cap(3, Picture::Smooth);
@@ -571,41 +567,38 @@ const std::vector<ImageClass>& ImageClasses() {
              for (const Segment& s : segments)
                  if (s.marker == 0xDA) return whole.substr(0, s.end);
              return std::string();
-         },
-         true},
+         }},
         {"png_stray_idat",
          "32x32 RGB whose image data is followed by one more IDAT chunk of 4,096 stray bytes",
-         [] { return PngWithStrayBytes(SmallPng(), std::string(4096, 'x'), Stray::InOwnIdat); }, true},
+         [] { return PngWithStrayBytes(SmallPng(), std::string(4096, 'x'), Stray::InOwnIdat); }},
         {"png_overlong_data", "4096x4096 grey whose image data inflates to 64 MB more than the image",
-         [] { return PngWithOverlongData(PngCap(0, 8), (size_t)64 << 20); }, true},
+         [] { return PngWithOverlongData(PngCap(0, 8), (size_t)64 << 20); }},
         {"png_tiny_idats",
          "4096x4096 grey, its image data in 1-byte IDAT chunks each followed by an empty one",
-         [] { return PngWithTinyIdats(PngCap(0, 8), 1, 1); }, false},
+         [] { return PngWithTinyIdats(PngCap(0, 8), 1, 1); }},
         {"png_text_chunks", "32x32 RGB with 200,000 tEXt chunks",
-         [] { return PngWithChunks(SmallPng(), "tEXt", 200000, 1); }, false},
+         [] { return PngWithChunks(SmallPng(), "tEXt", 200000, 1); }},
         {"png_ztxt_bombs", "32x32 RGB with 256 zTXt chunks, each inflating to 16 MB",
-         [] { return PngWithChunks(SmallPng(), "zTXt", 256, (size_t)16 << 20); }, false},
+         [] { return PngWithChunks(SmallPng(), "zTXt", 256, (size_t)16 << 20); }},
         {"png_iccp_bombs", "32x32 RGB with 256 iCCP chunks, each inflating to 16 MB",
-         [] { return PngWithChunks(SmallPng(), "iCCP", 256, (size_t)16 << 20); }, false},
+         [] { return PngWithChunks(SmallPng(), "iCCP", 256, (size_t)16 << 20); }},
         {"png_itxt_bombs", "32x32 RGB with 256 iTXt chunks, each inflating to 16 MB",
-         [] { return PngWithChunks(SmallPng(), "iTXt", 256, (size_t)16 << 20); }, false},
+         [] { return PngWithChunks(SmallPng(), "iTXt", 256, (size_t)16 << 20); }},
         {"png_splt_chunks", "32x32 RGB with 100 sPLT chunks of 4,096 entries",
-         [] { return PngWithChunks(SmallPng(), "sPLT", 100, 6 * 4096); }, false},
+         [] { return PngWithChunks(SmallPng(), "sPLT", 100, 6 * 4096); }},
         {"png_interlaced_cap", "interlaced 4096x4096 16-bit RGBA, flat",
          [] {
              PngSpec spec = PngCap(6, 16);
              spec.interlaced = true;
              return EncodePng(spec);
-         },
-         false},
+         }},
         {"png_cut_short", "4096x4096 RGBA whose image data stops after its first 16 KB",
          [] {
              PngSpec spec = PngCap(6, 8), firstRows = spec;
              firstRows.height = 4, firstRows.picture = Picture::Noise;
              const std::string stream = Zlib(PngRows(firstRows), 9);
              return Header(spec) + Idats(stream.substr(0, 16384), 16384) + End();
-         },
-         true},
+         }},
     };
     return classes;
 }

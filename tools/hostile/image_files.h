@@ -108,7 +108,6 @@ struct ImageClass {
     const char* name;
     const char* what;
     std::string (*make)();
-    bool refused;  // whether a bounded decoder refuses it
 };
 const std::vector<ImageClass>& ImageClasses();
 
