@@ -1,5 +1,6 @@
 // libFuzzer target for the image decoder behind D3DXCreateTextureFromFileA:
-// any bytes either decode to a picture of the stated size or fail cleanly.
+// any bytes either decode to a picture of the stated size or fail cleanly,
+// within the decoders' bounds on scans and their work.
 // A mutated PNG almost always fails its first CRC check, so each PNG input is
 // also tried with its chunks' CRCs made right, which lets the fuzzer reach the
 // header, the zlib data and the rows.
@@ -15,7 +16,12 @@ namespace {
 void Run(const uint8_t* data, size_t size) {
     d3dx9::DecodedImage image;
     std::string error;
-    if (d3dx9::DecodeImage(data, size, image, error)) {
+    d3dx9::ResetImageCounters();
+    const bool decoded = d3dx9::DecodeImage(data, size, image, error);
+    const d3dx9::ImageCounters costs = d3dx9::GetImageCounters();
+    if (costs.jpegScans > 500 || costs.jpegMcus > 100 * (uint64_t)(d3dx9::kMaxImagePixels / 64))
+        __builtin_trap();
+    if (decoded) {
         if (image.width <= 0 || image.height <= 0 || image.argb.size() != (size_t)image.width * image.height)
             __builtin_trap();
     } else if (error.empty() || !image.argb.empty()) {

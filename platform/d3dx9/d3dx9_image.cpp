@@ -1,10 +1,118 @@
 #include "platform/d3dx9/d3dx9_image.h"
 
+#include <atomic>
 #include <cstring>
+#include <new>
 
 #include "platform/d3dx9/d3dx9_image_codecs.h"
 
 namespace d3dx9 {
+
+namespace {
+
+struct AtomicCounters {
+    std::atomic<uint64_t> files{0}, jpegScans{0}, jpegMcus{0}, pngInflated{0}, libraryBytes{0};
+    std::atomic<size_t> libraryPeakBytes{0};
+};
+
+AtomicCounters& Counters() {
+    static AtomicCounters counters;
+    return counters;
+}
+
+}  // namespace
+
+ImageCounters GetImageCounters() {
+    const AtomicCounters& c = Counters();
+    ImageCounters out;
+    out.files = c.files;
+    out.jpegScans = c.jpegScans;
+    out.jpegMcus = c.jpegMcus;
+    out.pngInflated = c.pngInflated;
+    out.libraryPeakBytes = c.libraryPeakBytes;
+    out.libraryBytes = c.libraryBytes;
+    return out;
+}
+
+void ResetImageCounters() {
+    AtomicCounters& c = Counters();
+    c.files = c.jpegScans = c.jpegMcus = c.pngInflated = c.libraryBytes = 0;
+    c.libraryPeakBytes = 0;
+}
+
+void AddImageCosts(const ImageCounters& file) {
+    AtomicCounters& c = Counters();
+    c.files += file.files;
+    c.jpegScans += file.jpegScans;
+    c.jpegMcus += file.jpegMcus;
+    c.pngInflated += file.pngInflated;
+    c.libraryBytes += file.libraryBytes;
+    size_t peak = c.libraryPeakBytes;
+    while (file.libraryPeakBytes > peak &&
+           !c.libraryPeakBytes.compare_exchange_weak(peak, file.libraryPeakBytes)) {
+    }
+}
+
+// Each block carries its size and its links ahead of what it hands out,
+// which starts 64-byte aligned: libjpeg-turbo's SIMD code loads its tables
+// and rows with aligned instructions.
+struct alignas(64) DecoderMemory::Block {
+    Block* previous;
+    Block* next;
+    size_t bytes;
+};
+static_assert(sizeof(DecoderMemory::Block) == 64);
+
+namespace {
+constexpr std::align_val_t kBlockAlignment{alignof(DecoderMemory::Block)};
+}
+
+DecoderMemory::~DecoderMemory() {
+    while (blocks_) {
+        Block* next = blocks_->next;
+        ::operator delete(blocks_, kBlockAlignment);
+        blocks_ = next;
+    }
+}
+
+void* DecoderMemory::Take(size_t bytes) {
+    if (bytes > cap_ - held_) return nullptr;
+    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + bytes, kBlockAlignment, std::nothrow));
+    if (!block) {
+        ranOut_ = true;
+        return nullptr;
+    }
+    block->previous = nullptr;
+    block->next = blocks_;
+    block->bytes = bytes;
+    if (blocks_) blocks_->previous = block;
+    blocks_ = block;
+    held_ += bytes;
+    total_ += bytes;
+    if (held_ > peak_) peak_ = held_;
+    return block + 1;
+}
+
+void DecoderMemory::Give(void* memory) {
+    if (!memory) return;
+    Block* block = static_cast<Block*>(memory) - 1;
+    if (block->previous)
+        block->previous->next = block->next;
+    else
+        blocks_ = block->next;
+    if (block->next) block->next->previous = block->previous;
+    held_ -= block->bytes;
+    ::operator delete(block, kBlockAlignment);
+}
+
+bool AllocatePixels(DecodedImage& image, size_t count) {
+    try {
+        image.argb.resize(count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 bool ImageSizeIsAcceptable(uint32_t width, uint32_t height, std::string& error) {
     if (width == 0 || height == 0 || width > (uint32_t)kMaxImageSide || height > (uint32_t)kMaxImageSide ||
@@ -17,6 +125,7 @@ bool ImageSizeIsAcceptable(uint32_t width, uint32_t height, std::string& error) 
 
 bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error) {
     image = DecodedImage();
+    AddImageCosts({.files = 1});
     if (!data || size == 0) {
         error = "empty file";
         return false;

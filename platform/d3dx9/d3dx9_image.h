@@ -22,8 +22,23 @@ struct DecodedImage {
 // PNG (every colour type and bit depth, interlaced or not, with tRNS
 // transparency; 16-bit channels rounded to 8) through libpng, and JPEG
 // (baseline, progressive or arithmetic-coded; grey, colour or CMYK) through
-// libjpeg-turbo. False with a reason for anything else, and for a file that is
-// damaged or cut short.
+// libjpeg-turbo. False with a reason for anything else, for a file that is
+// damaged or cut short, and for one that asks for more work or memory than
+// its picture warrants (see the limits of each decoder). Throws
+// std::bad_alloc when memory runs out, having let go of all it took.
 bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error);
+
+// What decoding has cost since the last reset, summed over files: tests and
+// benchmarks hold a file's cost to its size with these.
+struct ImageCounters {
+    uint64_t files = 0;           // DecodeImage calls
+    uint64_t jpegScans = 0;       // JPEG scans begun
+    uint64_t jpegMcus = 0;        // MCUs of those scans, each a step of the entropy decoder
+    uint64_t pngInflated = 0;     // bytes inflated from PNG image data by the check before the rows
+    size_t libraryPeakBytes = 0;  // the most memory libpng or libjpeg held for one file
+    uint64_t libraryBytes = 0;    // all memory libpng and libjpeg were given
+};
+ImageCounters GetImageCounters();
+void ResetImageCounters();
 
 }  // namespace d3dx9

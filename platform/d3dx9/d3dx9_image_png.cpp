@@ -2,6 +2,12 @@
 // combinations and the image data; zlib checks the rest of the compressed
 // stream. libpng reports errors by longjmp: the functions that call setjmp
 // hold nothing with a destructor.
+//
+// What a PNG may cost: chunks other than IHDR, PLTE, tRNS, IDAT and IEND
+// are skipped unread (their CRCs checked), so compressed text and profiles
+// are never inflated and no chunk is kept; the image data is inflated once
+// to check it and once into rows, each time stopping at the size the header
+// gives; libpng's own memory (rows, zlib state, read buffers) is capped.
 #include <png.h>
 #include <zlib.h>
 
@@ -9,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/d3dx9/d3dx9_image_codecs.h"
 
@@ -17,6 +24,11 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little,
               "rows are written as B,G,R,A bytes, which is 0xAARRGGBB only on little-endian machines");
+
+// libpng's working memory for one file: two rows of at most 8192 16-bit RGBA
+// pixels and their transformed copies, zlib's window and state, a read
+// buffer; a few hundred KB at most.
+constexpr size_t kPngWorkingBytes = 4u << 20;
 
 struct PngInput {
     const unsigned char* data;
@@ -36,6 +48,20 @@ void OnPngWarning(png_structp png, png_const_charp message) {
     auto* in = static_cast<PngInput*>(png_get_error_ptr(png));
     if (!in->warning[0]) std::snprintf(in->warning, sizeof in->warning, "%s", message);
 }
+
+png_voidp TakePngMemory(png_structp png, png_alloc_size_t bytes) {
+    return static_cast<DecoderMemory*>(png_get_mem_ptr(png))->Take(bytes);
+}
+
+void GivePngMemory(png_structp png, png_voidp block) {
+    static_cast<DecoderMemory*>(png_get_mem_ptr(png))->Give(block);
+}
+
+voidpf TakeZlibMemory(voidpf memory, uInt items, uInt size) {
+    return static_cast<DecoderMemory*>(memory)->Take((size_t)items * size);
+}
+
+void GiveZlibMemory(voidpf memory, voidpf block) { static_cast<DecoderMemory*>(memory)->Give(block); }
 
 struct PngLayout {
     uint32_t width = 0;
@@ -62,43 +88,64 @@ size_t FilteredImageBytes(png_structp png, png_infop info) {
     return total;
 }
 
-// Once it has the last row, libpng inflates only the rest of the IDAT data it
-// has read (8 KB at a time) and stops when that yields nothing more: damage
-// beyond, the Adler-32 included, goes unseen. So the image data is inflated
-// once more here, to the end of its stream. libpng has checked the chunks'
-// lengths and CRCs by then.
-bool IdatStreamIsWhole(const unsigned char* data, size_t size, size_t expected, std::string& reason) {
+// The image data of every IDAT chunk, wherever it sits, inflated to the end
+// of its stream before any row is read:
+// - once it has the last row, libpng inflates only the rest of the IDAT data
+//   it has read and stops when that yields nothing more, so damage beyond
+//   (the Adler-32 included) would go unseen;
+// - libpng refuses bytes after the end of the stream in the same chunk but
+//   not in a later IDAT chunk; here they are refused in either;
+// - inflating stops as soon as the data holds more than the image, and a
+//   stream that is damaged or cut short costs no pixel memory.
+// The reasons are libpng's words for the same faults.
+bool ImageDataIsWhole(const unsigned char* data, size_t size, size_t expected, DecoderMemory& memory,
+                      uint64_t& inflated, std::string& reason) {
     z_stream z{};
+    z.zalloc = TakeZlibMemory;
+    z.zfree = GiveZlibMemory;
+    z.opaque = &memory;
     if (inflateInit(&z) != Z_OK) {
         reason = "out of memory";
         return false;
     }
     unsigned char scratch[16384];
-    int status = Z_OK;
-    bool overlong = false;  // more data than the image holds, or data after the stream's end
-    for (size_t pos = 8; status == Z_OK && !overlong && pos + 12 <= size;) {
+    bool ended = false;
+    reason.clear();
+    for (size_t pos = 8; reason.empty() && pos + 12 <= size;) {
         const uint32_t length = BigEndian32(data + pos);
-        if (length > size - pos - 12 || std::memcmp(data + pos + 4, "IEND", 4) == 0) break;
-        if (std::memcmp(data + pos + 4, "IDAT", 4) == 0) {
-            z.next_in = const_cast<unsigned char*>(data + pos + 8);
-            z.avail_in = length;
-            while (status == Z_OK && !overlong && z.avail_in > 0) {
-                z.next_out = scratch;
-                z.avail_out = sizeof scratch;
-                status = inflate(&z, Z_NO_FLUSH);
-                overlong = z.total_out > expected || (status == Z_STREAM_END && z.avail_in > 0);
+        const unsigned char* type = data + pos + 4;
+        if (length > size - pos - 12) {
+            reason = "file is truncated";
+            break;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        pos += 12 + (size_t)length;
+        if (std::memcmp(type, "IDAT", 4) != 0) continue;
+        if ((uint32_t)crc32(0, type, 4 + length) != BigEndian32(type + 4 + length)) {
+            reason = "IDAT: CRC error";
+        } else if (ended && length > 0) {
+            reason = "IDAT: Extra compressed data";
+        }
+        z.next_in = const_cast<unsigned char*>(type + 4);
+        z.avail_in = length;
+        while (reason.empty() && !ended && z.avail_in > 0) {
+            z.next_out = scratch;
+            z.avail_out = sizeof scratch;
+            const int status = inflate(&z, Z_NO_FLUSH);
+            ended = status == Z_STREAM_END;
+            if (status != Z_OK && !ended) {
+                reason = std::string("IDAT: ") + (z.msg ? z.msg : "damaged compressed data");
+            } else if (z.total_out > expected) {
+                reason = "IDAT: Too much image data";
+            } else if (ended && z.avail_in > 0) {
+                reason = "IDAT: Extra compressed data";
             }
         }
-        pos += 12 + (size_t)length;
     }
-    const bool whole = status == Z_STREAM_END && !overlong && z.total_out == expected;
-    if (!whole) {
-        reason = status == Z_DATA_ERROR && z.msg
-                     ? z.msg
-                     : "the compressed image data does not end where the image does";
-    }
+    if (reason.empty() && (!ended || z.total_out < expected)) reason = "Not enough image data";
+    inflated = z.total_out;
     inflateEnd(&z);
-    return whole;
+    return reason.empty();
 }
 
 void ReadPngBytes(png_structp png, png_bytep out, size_t count) {
@@ -152,38 +199,43 @@ bool ReadPngPixels(png_structp png, unsigned char* pixels, uint32_t height, size
 }  // namespace
 
 bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std::string& error) {
+    DecoderMemory memory(kPngWorkingBytes);
+    ImageCounters costs;
     PngInput in = {data, size, 0, {}, {}};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, OnPngError, OnPngWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &in, OnPngError, OnPngWarning, &memory,
+                                               TakePngMemory, GivePngMemory);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "PNG: out of memory";
-        return false;
+        throw std::bad_alloc();
     }
     png_set_read_fn(png, &in, ReadPngBytes);
 
     PngLayout layout;
+    std::string reason;
     bool ok = ReadPngHeader(png, info, layout);
-    if (ok && !ImageSizeIsAcceptable(layout.width, layout.height, error)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
+    if (ok && !ImageSizeIsAcceptable(layout.width, layout.height, reason)) ok = false;
+    if (ok && !ImageDataIsWhole(data, size, layout.filteredBytes, memory, costs.pngInflated, reason))
+        ok = false;
+    bool ranOut = false;
+    if (ok && !AllocatePixels(image, (size_t)layout.width * layout.height)) ok = false, ranOut = true;
     if (ok) {
-        image.argb.resize((size_t)layout.width * layout.height);
         ok = ReadPngPixels(png, reinterpret_cast<unsigned char*>(image.argb.data()), layout.height,
                            (size_t)layout.width * 4, layout.passes);
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    costs.libraryPeakBytes = memory.Peak();
+    costs.libraryBytes = memory.Total();
+    AddImageCosts(costs);
     if (!ok) {
         image = DecodedImage();
-        error = std::string("PNG: ") + in.error;
-        if (in.warning[0]) error += std::string(" (") + in.warning + ")";
-        return false;
-    }
-    std::string reason;
-    if (!IdatStreamIsWhole(data, size, layout.filteredBytes, reason)) {
-        image = DecodedImage();
-        error = "PNG: IDAT: " + reason;
+        if (ranOut || memory.RanOut()) throw std::bad_alloc();
+        if (!reason.empty()) {
+            error = "PNG: " + reason;
+        } else {
+            error = std::string("PNG: ") + in.error;
+            if (in.warning[0]) error += std::string(" (") + in.warning + ")";
+        }
         return false;
     }
     image.width = (int)layout.width;

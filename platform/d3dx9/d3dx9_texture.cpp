@@ -1,49 +1,154 @@
 // D3DXCreateTextureFromFileA: one A8R8G8B8 level in the managed pool, filled
 // through LockRect so it works on every device backend.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/d3dx9/d3dx9_api.h"
 #include "platform/d3dx9/d3dx9_file.h"
 #include "platform/d3dx9/d3dx9_image.h"
+#include "platform/win32/file_names.h"
 
 namespace {
+
 constexpr size_t kMaxImageFileBytes = 128u << 20;
+constexpr char kFunction[] = "D3DXCreateTextureFromFileA";
+
+// The game asks again for a texture that failed to load every time it needs
+// it (each particle the title screen makes names its texture), and a file
+// may take a full decode before its damage shows. So a file refused for
+// what it holds is refused again without being read, for as long as it is
+// the same file with the same size and times.
+class Refusals {
+public:
+    const std::string* Find(const struct stat& st) const {
+        for (const Entry& e : entries_)
+            if (!e.reason.empty() && Same(e.file, st)) return &e.reason;
+        return nullptr;
+    }
+    void Remember(const struct stat& st, const std::string& reason) {
+        entries_[next_] = {st, reason};
+        next_ = (next_ + 1) % entries_.size();
+    }
+
+private:
+    struct Entry {
+        struct stat file;
+        std::string reason;
+    };
+    static bool Same(const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+    std::array<Entry, 16> entries_{};
+    size_t next_ = 0;
+};
+
+Refusals& RecentRefusals() {
+    static Refusals refusals;
+    return refusals;
 }
 
-HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, LPDIRECT3DTEXTURE9* texture) {
-    if (texture) *texture = nullptr;
-    if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
-
-    std::vector<unsigned char> bytes;
-    std::string error;
-    if (!d3dx9::ReadWholeFile(srcFile, kMaxImageFileBytes, bytes, error)) {
-        d3dx9::ReportLoadFailure("D3DXCreateTextureFromFileA", srcFile, error);
-        return E_FAIL;
+// The whole of an open file of `size` bytes.
+bool ReadAll(int fd, size_t size, std::vector<unsigned char>& bytes) {
+    bytes.resize(size);
+    for (size_t got = 0; got < size;) {
+        const ssize_t n = pread(fd, bytes.data() + got, size - got, (off_t)got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += (size_t)n;
     }
-    d3dx9::DecodedImage image;
-    if (!d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error)) {
-        d3dx9::ReportLoadFailure("D3DXCreateTextureFromFileA", srcFile, error);
-        return D3DXERR_INVALIDDATA;
-    }
-    bytes.clear();
+    return true;
+}
 
-    IDirect3DTexture9* tex = nullptr;
+// Releases the texture unless it was handed over.
+struct TextureHold {
+    IDirect3DTexture9* texture = nullptr;
+    ~TextureHold() {
+        if (texture) texture->Release();
+    }
+};
+
+HRESULT CreateFilledTexture(IDirect3DDevice9* device, const d3dx9::DecodedImage& image, const char* srcFile,
+                            IDirect3DTexture9** texture) {
+    TextureHold hold;
     HRESULT hr = device->CreateTexture((UINT)image.width, (UINT)image.height, 1, 0, D3DFMT_A8R8G8B8,
-                                       D3DPOOL_MANAGED, &tex, nullptr);
-    if (FAILED(hr) || !tex) {
-        d3dx9::ReportLoadFailure("D3DXCreateTextureFromFileA", srcFile, "cannot create the texture");
+                                       D3DPOOL_MANAGED, &hold.texture, nullptr);
+    if (FAILED(hr) || !hold.texture) {
+        d3dx9::ReportLoadFailure(kFunction, srcFile, "cannot create the texture");
         return FAILED(hr) ? hr : E_FAIL;
     }
     D3DLOCKED_RECT locked;
-    if (FAILED(hr = tex->LockRect(0, &locked, nullptr, 0))) {
-        tex->Release();
-        return hr;
-    }
+    if (FAILED(hr = hold.texture->LockRect(0, &locked, nullptr, 0))) return hr;
     const size_t rowBytes = (size_t)image.width * 4;
     for (int y = 0; y < image.height; ++y)
         std::memcpy(static_cast<BYTE*>(locked.pBits) + (size_t)y * locked.Pitch,
                     &image.argb[(size_t)y * image.width], rowBytes);
-    tex->UnlockRect(0);
-    *texture = tex;
+    hold.texture->UnlockRect(0);
+    *texture = hold.texture;
+    hold.texture = nullptr;
     return D3D_OK;
+}
+
+HRESULT LoadTexture(IDirect3DDevice9* device, const char* srcFile, IDirect3DTexture9** texture) {
+    std::string error;
+    const int fd = win32files::OpenDataFile(srcFile, error);
+    if (fd < 0) {
+        d3dx9::ReportLoadFailure(kFunction, srcFile, error);
+        return E_FAIL;
+    }
+    struct stat st;
+    std::vector<unsigned char> bytes;
+    const bool statted = fstat(fd, &st) == 0;
+    const std::string* refused = statted ? RecentRefusals().Find(st) : nullptr;
+    const bool tooLarge = statted && (unsigned long long)st.st_size > kMaxImageFileBytes;
+    const bool read = statted && !refused && !tooLarge && ReadAll(fd, (size_t)st.st_size, bytes);
+    close(fd);
+    if (refused) {
+        d3dx9::ReportLoadFailure(kFunction, srcFile, *refused);
+        return D3DXERR_INVALIDDATA;
+    }
+    if (tooLarge) {
+        d3dx9::ReportLoadFailure(kFunction, srcFile,
+                                 "file too large (" + std::to_string((long long)st.st_size) + " bytes)");
+        return E_FAIL;
+    }
+    if (!read) {
+        d3dx9::ReportLoadFailure(kFunction, srcFile, "read error");
+        return E_FAIL;
+    }
+    d3dx9::DecodedImage image;
+    if (!d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error)) {
+        RecentRefusals().Remember(st, error);
+        d3dx9::ReportLoadFailure(kFunction, srcFile, error);
+        return D3DXERR_INVALIDDATA;
+    }
+    bytes = std::vector<unsigned char>();
+    return CreateFilledTexture(device, image, srcFile, texture);
+}
+
+}  // namespace
+
+HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, LPDIRECT3DTEXTURE9* texture) {
+    if (texture) *texture = nullptr;
+    if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
+    // Running out of memory anywhere refuses the file; the game goes on.
+    try {
+        return LoadTexture(device, srcFile, texture);
+    } catch (const std::bad_alloc&) {
+    }
+    try {
+        d3dx9::ReportLoadFailure(kFunction, srcFile, "out of memory");
+    } catch (const std::bad_alloc&) {
+        // Not even the line could be made: written as it is.
+        for (const char* part : {kFunction, ": ", (const char*)srcFile, ": out of memory\n"})
+            std::fputs(part, stderr);
+    }
+    return E_OUTOFMEMORY;
 }

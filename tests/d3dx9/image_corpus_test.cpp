@@ -208,9 +208,10 @@ TEST(JpegFixtures, FilesThatLosePixelsOrCannotBeReadAreRefused) {
     EXPECT_EQ(Decode(ReadFile(kFixtures + "jpeg/12bit.jpg")).error, "12-bit JPEG is not supported");
 }
 
-TEST(JpegFixtures, EndlessProgressiveScansAreRefused) {
-    // The file's DC refinement scan, repeated: each copy refines the same bit
-    // again and costs a pass over the image.
+TEST(JpegFixtures, ARepeatedScanIsRefusedBeforeItIsDecodedAgain) {
+    // The file's DC refinement scan, repeated: the copy refines a bit that is
+    // already whole, which no encoder writes, and would cost another pass
+    // over the image for each copy.
     const Bytes progressive = ReadFile(kFixtures + "jpeg/progressive.jpg");
     std::vector<size_t> scans;
     for (size_t i = 0; i + 1 < progressive.size(); ++i)
@@ -229,11 +230,18 @@ TEST(JpegFixtures, EndlessProgressiveScansAreRefused) {
         file.insert(file.end(), progressive.begin() + (long)next, progressive.end());
         return file;
     };
-    const Result some = Decode(repeated(50));
-    EXPECT_TRUE(some.ok) << some.error;
-    const Result endless = Decode(repeated(600));
-    EXPECT_FALSE(endless.ok);
-    EXPECT_NE(endless.error.find("more than 500 scans"), std::string::npos) << endless.error;
+    d3dx9::ResetImageCounters();
+    ASSERT_TRUE(Decode(repeated(1)).ok);
+    const uint64_t scansOfTheFile = d3dx9::GetImageCounters().jpegScans;
+    EXPECT_EQ(scansOfTheFile, scans.size());
+    for (int times : {2, 600}) {
+        d3dx9::ResetImageCounters();
+        const Result got = Decode(repeated(times));
+        EXPECT_FALSE(got.ok) << times;
+        EXPECT_NE(got.error.find("Inconsistent progression sequence"), std::string::npos) << got.error;
+        // The scans before the copy, and none after.
+        EXPECT_LT(d3dx9::GetImageCounters().jpegScans, scansOfTheFile) << times;
+    }
 }
 
 TEST(OurTextures, DamagedCopiesAreRefusedOrDrawnExactlyAsTheOriginal) {

@@ -16,6 +16,9 @@
 #include "d3dx9/png_chunks.h"
 #include "platform/d3dx9/d3dx9_api.h"
 #include "platform/d3dx9/d3dx9_image.h"
+#include "platform/win32/report_lines.h"
+#include "support/alloc_counter.h"
+#include "tools/hostile/image_files.h"
 
 namespace {
 
@@ -219,10 +222,16 @@ TEST(D3DXImage, DamagedPngsAreRefusedWithTheirReason) {
     cases.push_back({"a wrong Adler-32 alone in the last IDAT",
                      with({ihdr, {"IDAT", Bytes(idat.begin(), idat.end() - 4)}, {"IDAT", adler}, iend}),
                      "IDAT: incorrect data check"});
+    // Data after the end of the stream is refused wherever it sits.
     Bytes extra = idat;
     extra.push_back(0);
-    cases.push_back(
-        {"data after the zlib stream", with({ihdr, {"IDAT", extra}, iend}), "IDAT: Extra compressed data"});
+    cases.push_back({"data after the zlib stream, in its IDAT", with({ihdr, {"IDAT", extra}, iend}),
+                     "IDAT: Extra compressed data"});
+    cases.push_back({"data after the zlib stream, in an IDAT of its own",
+                     with({ihdr, {"IDAT", idat}, {"IDAT", {0}}, iend}), "IDAT: Extra compressed data"});
+    cases.push_back({"data after the zlib stream, after an empty IDAT",
+                     with({ihdr, {"IDAT", idat}, {"IDAT", {}}, {"IDAT", {0}}, iend}),
+                     "IDAT: Extra compressed data"});
     Bytes threeRows = rows;
     threeRows.insert(threeRows.end(), rows.begin(), rows.begin() + 10);
     cases.push_back({"more rows than the image has", with({ihdr, {"IDAT", StoredZlib(threeRows)}, iend}),
@@ -237,6 +246,9 @@ TEST(D3DXImage, DamagedPngsAreRefusedWithTheirReason) {
     d3dx9::DecodedImage image;
     std::string error;
     ASSERT_TRUE(d3dx9::DecodeImage(good.data(), good.size(), image, error)) << error;
+    const Bytes emptyIdatAfter = with({ihdr, {"IDAT", idat}, {"IDAT", {}}, iend});
+    EXPECT_TRUE(d3dx9::DecodeImage(emptyIdatAfter.data(), emptyIdatAfter.size(), image, error))
+        << "an empty IDAT chunk holds no data: " << error;
     for (const Case& c : cases) {
         EXPECT_FALSE(d3dx9::DecodeImage(c.file.data(), c.file.size(), image, error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
@@ -317,6 +329,87 @@ TEST_F(TextureFileTest, FailuresReturnAnErrorAndNoTexture) {
         D3DXCreateTextureFromFileA(device_, Write("ok.png", EncodePng(1, 1, 3, {1, 2, 3})).c_str(), &tex)));
     EXPECT_EQ(tex, nullptr);
     EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, "x.png", &tex), D3DERR_INVALIDCALL);
+}
+
+// The game asks for a texture again every time it needs one that failed; a
+// file refused for what it holds costs one decode until it changes.
+TEST_F(TextureFileTest, ARefusedFileIsDecodedOnceUntilItChanges) {
+    Bytes cut = EncodePng(4, 4, 3, Bytes(48, 7));
+    cut.erase(cut.end() - 20, cut.end());
+    const std::string path = Write("refused_once.png", cut);
+    d3dx9::ResetImageCounters();
+    IDirect3DTexture9* tex = nullptr;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &tex), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(d3dx9::GetImageCounters().files, 1u);
+    const std::vector<std::string> lines = reportstest::TakePrinted();
+    ASSERT_EQ(lines.size(), 1u) << "the same line again is counted, not printed";
+    EXPECT_NE(lines[0].find("refused_once.png: PNG:"), std::string::npos) << lines[0];
+    EXPECT_EQ(reportstest::GetCounters().held, 2u);
+
+    Write("refused_once.png", EncodePng(2, 2, 3, Bytes(12, 9)));
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &tex), D3D_OK);
+    EXPECT_EQ(d3dx9::GetImageCounters().files, 2u);
+    tex->Release();
+}
+
+// Running out of memory at any point of a load (file, decoder, libpng's or
+// libjpeg's own memory, the texture) refuses the file with a message and
+// leaves nothing behind; it is not held against the file afterwards.
+TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
+    hostile::PngSpec png;
+    png.width = png.height = 40, png.colourType = 6, png.interlaced = true,
+    png.picture = hostile::Picture::Noise;
+    hostile::JpegSpec jpeg;
+    jpeg.width = jpeg.height = 40, jpeg.scans = hostile::SimpleProgression(3);
+    const std::pair<std::string, std::string> files[] = {{"oom.png", hostile::EncodePng(png)},
+                                                         {"oom.jpg", hostile::EncodeJpeg(jpeg)}};
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, "no/such/file.png", &tex),
+              E_FAIL);  // the report's place, made once
+    for (const auto& [name, bytes] : files) {
+        const std::string path = Write(name, Bytes(bytes.begin(), bytes.end()));
+        size_t needed = 0;
+        {
+            alloccount::Scope scope;
+            ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &tex), D3D_OK) << name;
+            tex->Release();
+            needed = scope.PeakAbove();
+        }
+        int refused = 0;
+        for (size_t cap = 0; cap < needed; cap += needed / 100 + 1) {
+            reportstest::Reset();
+            device_->log = {};
+            const size_t live = alloccount::Live();
+            HRESULT hr;
+            {
+                alloccount::FailScope fail(cap);
+                hr = D3DXCreateTextureFromFileA(device_, path.c_str(), &tex);
+            }
+            if (hr == D3D_OK) {
+                tex->Release();
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(hr, E_OUTOFMEMORY) << name << " with " << cap << " bytes";
+            EXPECT_EQ(tex, nullptr);
+            {
+                // With almost nothing to spare the line is written as it is, past the reports.
+                const std::vector<std::string> lines = reportstest::TakePrinted();
+                ASSERT_EQ(lines.size(), cap < 1024 ? lines.size() : 1u)
+                    << name << " with " << cap << " bytes";
+                if (!lines.empty()) {
+                    EXPECT_EQ(lines[0], "D3DXCreateTextureFromFileA: " + path + ": out of memory");
+                }
+            }
+            reportstest::Reset();
+            device_->log = {};
+            EXPECT_EQ(alloccount::Live(), live) << name << " with " << cap << " bytes: memory left behind";
+        }
+        EXPECT_GT(refused, 90) << name;
+        ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &tex), D3D_OK) << name;
+        tex->Release();
+    }
 }
 
 }  // namespace
