@@ -114,16 +114,25 @@ bool AllocatePixels(DecodedImage& image, size_t count) {
     }
 }
 
-bool ImageSizeIsAcceptable(uint32_t width, uint32_t height, std::string& error) {
+bool ImageSizeIsAcceptable(uint32_t width, uint32_t height, int64_t roomForPixels, std::string& error,
+                           bool& noRoom) {
+    noRoom = false;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (width == 0 || height == 0 || width > (uint32_t)kMaxImageSide || height > (uint32_t)kMaxImageSide ||
         (int64_t)width * height > kMaxImagePixels) {
-        error = "image size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
+        error = "image size " + size + " is out of range";
+        return false;
+    }
+    if ((int64_t)width * height > roomForPixels) {
+        noRoom = true;
+        error = "no room for a " + size + " texture in the texture memory left";
         return false;
     }
     return true;
 }
 
-bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error) {
+bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
+                 int64_t roomForPixels) {
     image = DecodedImage();
     AddImageCosts({.files = 1});
     if (!data || size == 0) {
@@ -131,9 +140,9 @@ bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, st
         return false;
     }
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePng(data, size, image, error);
+    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePng(data, size, image, error, roomForPixels);
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return DecodeJpeg(data, size, image, error);
+        return DecodeJpeg(data, size, image, error, roomForPixels);
     error = "not a PNG or JPEG image";
     return false;
 }

@@ -17,6 +17,9 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> argb;  // width * height texels, 0xAARRGGBB, top row first
+    // Refused only because the picture has more pixels than the caller had
+    // room for: nothing is wrong with the file.
+    bool noRoom = false;
 };
 
 // PNG (every colour type and bit depth, interlaced or not, with tRNS
@@ -25,8 +28,11 @@ struct DecodedImage {
 // libjpeg-turbo. False with a reason for anything else, for a file that is
 // damaged or cut short, and for one that asks for more work or memory than
 // its picture warrants (see the limits of each decoder). Throws
-// std::bad_alloc when memory runs out, having let go of all it took.
-bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error);
+// std::bad_alloc when memory runs out, having let go of all it took. A
+// picture of more than `roomForPixels` pixels is refused from its header,
+// before it is decoded, with image.noRoom set.
+bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
+                 int64_t roomForPixels = kMaxImagePixels);
 
 // What decoding has cost since the last reset, summed over files: tests and
 // benchmarks hold a file's cost to its size with these.

@@ -12,11 +12,16 @@ namespace d3dx9 {
 
 // Both throw std::bad_alloc, once they have let go of everything, when memory
 // runs out: that says nothing about the file.
-bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std::string& error);
-bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& image, std::string& error);
+// `roomForPixels` as DecodeImage's.
+bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
+               int64_t roomForPixels);
+bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
+                int64_t roomForPixels);
 
-// Whether a picture of that size may be allocated; the reason when not.
-bool ImageSizeIsAcceptable(uint32_t width, uint32_t height, std::string& error);
+// Whether a picture of that size may be allocated; the reason when not, with
+// `noRoom` set when only the caller's room refuses it.
+bool ImageSizeIsAcceptable(uint32_t width, uint32_t height, int64_t roomForPixels, std::string& error,
+                           bool& noRoom);
 
 // Makes room for `count` pixels; false when memory ran out.
 bool AllocatePixels(DecodedImage& image, size_t count);

@@ -327,7 +327,8 @@ void CmykToBgra(unsigned char* pixels, size_t count) {
 
 }  // namespace
 
-bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& image, std::string& error) {
+bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
+                int64_t roomForPixels) {
     DecoderMemory memory(kJpegWorkingBytes);
     jpeg_decompress_struct cinfo{};
     JpegSession session{};
@@ -344,7 +345,9 @@ bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& image, std
     const bool twelveBit =
         !ok && session.manager.msg_code == JERR_BAD_PRECISION && cinfo.data_precision == 12;
     std::string reason;
-    if (ok && !ImageSizeIsAcceptable(cinfo.image_width, cinfo.image_height, reason)) ok = false;
+    bool noRoom = false;
+    if (ok && !ImageSizeIsAcceptable(cinfo.image_width, cinfo.image_height, roomForPixels, reason, noRoom))
+        ok = false;
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
     const uint32_t width = cinfo.image_width, height = cinfo.image_height;
     ok = ok && StartJpegDecoder(cinfo, session);
@@ -358,6 +361,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& image, std
     AddImageCosts(session.costs);
     if (!ok) {
         image = DecodedImage();
+        image.noRoom = noRoom;
         if (ranOut || memory.RanOut()) throw std::bad_alloc();
         error = twelveBit         ? "12-bit JPEG is not supported"
                 : !reason.empty() ? "JPEG: " + reason

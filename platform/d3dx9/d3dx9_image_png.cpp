@@ -198,7 +198,8 @@ bool ReadPngPixels(png_structp png, unsigned char* pixels, uint32_t height, size
 
 }  // namespace
 
-bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std::string& error) {
+bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
+               int64_t roomForPixels) {
     DecoderMemory memory(kPngWorkingBytes);
     ImageCounters costs;
     PngInput in = {data, size, 0, {}, {}};
@@ -214,7 +215,8 @@ bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std:
     PngLayout layout;
     std::string reason;
     bool ok = ReadPngHeader(png, info, layout);
-    if (ok && !ImageSizeIsAcceptable(layout.width, layout.height, reason)) ok = false;
+    bool noRoom = false;
+    if (ok && !ImageSizeIsAcceptable(layout.width, layout.height, roomForPixels, reason, noRoom)) ok = false;
     if (ok && !ImageDataIsWhole(data, size, layout.filteredBytes, memory, costs.pngInflated, reason))
         ok = false;
     bool ranOut = false;
@@ -229,6 +231,7 @@ bool DecodePng(const unsigned char* data, size_t size, DecodedImage& image, std:
     AddImageCosts(costs);
     if (!ok) {
         image = DecodedImage();
+        image.noRoom = noRoom;
         if (ranOut || memory.RanOut()) throw std::bad_alloc();
         if (!reason.empty()) {
             error = "PNG: " + reason;

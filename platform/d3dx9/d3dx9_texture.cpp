@@ -124,8 +124,12 @@ HRESULT LoadTexture(IDirect3DDevice9* device, const char* srcFile, IDirect3DText
         return E_FAIL;
     }
     d3dx9::DecodedImage image;
-    if (!d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error)) {
-        RecentRefusals().Remember(st, error);
+    // The texture's one A8R8G8B8 level must fit in the device's texture memory: a picture
+    // that cannot is refused from its header, not decoded first.
+    const int64_t room = (int64_t)(device->GetAvailableTextureMem() / 4);
+    if (!d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error, room)) {
+        // Room may come back; only what the file holds is remembered against it.
+        if (!image.noRoom) RecentRefusals().Remember(st, error);
         d3dx9::ReportLoadFailure(kFunction, srcFile, error);
         return D3DXERR_INVALIDDATA;
     }

@@ -14,10 +14,13 @@
 
 #include "d3dx9/fake_device.h"
 #include "d3dx9/png_chunks.h"
+#include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9/d3d9_testing.h"
 #include "platform/d3dx9/d3dx9_api.h"
 #include "platform/d3dx9/d3dx9_image.h"
 #include "platform/win32/report_lines.h"
 #include "support/alloc_counter.h"
+#include "tools/hostile/hostile_common.h"
 #include "tools/hostile/image_files.h"
 
 namespace {
@@ -413,3 +416,47 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
 }
 
 }  // namespace
+
+// A model may name one large texture under many spellings, and the game's
+// cache keeps each spelling as a texture of its own. The device's texture
+// memory holds four 4096 × 4096 textures; a fifth is refused from the
+// file's header, before anything is decoded, and is not held against the
+// file once there is room again.
+TEST(TextureMemoryTest, ATextureWithoutRoomIsRefusedBeforeItIsDecoded) {
+    d3d9::SetBackend(d3d9::Backend::Recording);
+    IDirect3DDevice9* device = d3d9test::CreateDevice(d3d9::Backend::Recording);
+    ASSERT_NE(device, nullptr);
+    d3d9rec::SetLogging(false);
+    hostile::PngSpec spec;
+    spec.width = spec.height = 4096;
+    spec.level = 1;
+    const std::string dir = ::testing::TempDir() + "d3dx9_room/";
+    ASSERT_TRUE(hostile::WriteFile(dir + "big.png", hostile::EncodePng(spec)));
+    const char* const spellings[] = {"big.png", "BIG.png", "Big.PNG", "./big.png", "bIg.png"};
+
+    IDirect3DTexture9* textures[5] = {};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(D3DXCreateTextureFromFileA(device, (dir + spellings[i]).c_str(), &textures[i]), D3D_OK) << i;
+    d3dx9::ResetImageCounters();
+    reportstest::TakePrinted();
+    {
+        alloccount::Scope memory;
+        EXPECT_EQ(D3DXCreateTextureFromFileA(device, (dir + spellings[4]).c_str(), &textures[4]),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(textures[4], nullptr);
+        EXPECT_EQ(d3dx9::GetImageCounters().pngInflated, 0u) << "nothing of the image data is read";
+        EXPECT_LT(memory.PeakAbove(), (size_t)1 << 20) << "no pixels are allocated";
+    }
+    const std::vector<std::string> lines = reportstest::TakePrinted();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no room for a 4096x4096 texture"), std::string::npos) << lines[0];
+
+    textures[0]->Release();
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device, (dir + spellings[4]).c_str(), &textures[4]), D3D_OK)
+        << "refused for the room, not for what the file holds";
+    for (int i = 1; i < 5; ++i)
+        if (textures[i]) textures[i]->Release();
+    device->Release();
+    d3d9rec::Reset();
+    d3d9::SetBackend(d3d9::Backend::GL);
+}

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3dx9/d3dx9_image.h"
 #include "platform/d3dx9/xfile_parser.h"
 #include "platform/win32/file_names.h"
 #include "platform/win32/report_lines.h"
 #include "support/data_run.h"
+#include "tools/hostile/image_files.h"
 #include "tools/hostile/x_files.h"
 
 namespace {
@@ -91,6 +93,40 @@ TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
             own.peakBytes, c.gameCallsPerStep, own.gameCallsPerStep, (unsigned long long)folderReads);
     }
     filenamestest::SetClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// One large texture under a different spelling in each of 256 materials: the
+// texture cache keys on the spelling, so each is a texture of its own until
+// the device's texture memory is full; the rest are refused from the file's
+// header, so the run costs the memory of a few textures and their decodes.
+TEST(HostileModels, OneLargeTextureUnderManySpellingsTakesNoMoreThanTheTextureMemory) {
+    datarun::GameFolder folder;
+    hostile::PngSpec big;
+    big.width = big.height = 4096;
+    big.level = 1;
+    folder.Write("data/TEXTURE/big.png", hostile::EncodePng(big));
+    d3dx9::ResetImageCounters();
+    const datarun::Costs own = folder.Run();
+    const uint64_t ownInflated = d3dx9::GetImageCounters().pngInflated;
+    folder.Write(kBody, hostile::XTextureSpellings("data/TEXTURE/big.png", xfile::kMaxMaterials));
+    reportstest::Reset();
+    d3dx9::ResetImageCounters();
+    const datarun::Costs c = folder.Run();
+    const std::vector<Screen> expected = {Screen::Title, Screen::Game,   Screen::Result, Screen::Title,
+                                          Screen::Game,  Screen::Result, Screen::Title};
+    EXPECT_EQ(c.screens, expected);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_LE(c.linesPrinted, 45u) << c.stderrText;
+    EXPECT_NE(c.stderrText.find("no room for a 4096x4096 texture"), std::string::npos) << c.stderrText;
+    // The game's own textures leave room for three of these; each is decoded once.
+    const uint64_t picture = 4096ull * (4096 * 3 + 1);
+    EXPECT_LE(d3dx9::GetImageCounters().pngInflated, ownInflated + 3 * picture);
+    const size_t texture = 4096u * 4096 * 4;
+    EXPECT_LE(c.peakBytes, own.peakBytes + 4 * texture + (8u << 20));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/hostile/x_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -74,6 +75,27 @@ std::string XMaterialReferences(const std::string& materialName, const std::stri
     s += kTriangleData;
     s += "1; 3;0,1,2;;\nMeshMaterialList { " + std::to_string(references) + "; 1; 0;;\n";
     s += Repeat("{" + materialName + "}\n", references);
+    s += "} }\n";
+    return s;
+}
+
+std::string XTextureSpellings(const std::string& texture, size_t materials) {
+    std::string s = kHeader;
+    s += "Mesh {\n";
+    s += kTriangleData;
+    s += "1; 3;0,1,2;;\nMeshMaterialList { " + std::to_string(materials) + "; 1; 0;;\n";
+    for (size_t i = 0; i < materials; ++i) {
+        std::string name = texture;
+        size_t bits = i / 3;
+        for (char& c : name) {
+            if (!std::isalpha((unsigned char)c)) continue;
+            if (bits & 1) c = (char)(std::isupper((unsigned char)c) ? std::tolower(c) : std::toupper(c));
+            bits >>= 1;
+        }
+        const char* const prefixes[] = {"", "./", ".\\"};
+        s += std::string("Material { ") + kPlainMaterial + " TextureFilename { \"" + prefixes[i % 3] + name +
+             "\"; } }\n";
+    }
     s += "} }\n";
     return s;
 }

@@ -19,6 +19,12 @@ namespace hostile {
 std::string XMaterialReferences(const std::string& materialName, const std::string& texture,
                                 size_t references);
 
+// One triangle whose MeshMaterialList lists `materials` materials, each with
+// the TextureFilename `texture` spelt another way: letters in other cases,
+// "./" or ".\\" in front. One file, and as many textures as spellings for
+// a cache keyed on the name.
+std::string XTextureSpellings(const std::string& texture, size_t materials);
+
 // A name of exactly `chars` characters (at least folder + 6): `folder`, '/',
 // then letters, then ".png".
 std::string XLongName(const std::string& folder, size_t chars);
