@@ -25,7 +25,7 @@ cmake --build build/bench -j"${JOBS:-$(nproc)}" --target benchmarks >/dev/null
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 run=(build/bench/benchmarks
-  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|Bank|Motion)|ColdStart|TitleCpuShare)"
+  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|XClass|Image|Bank|Motion)|ColdStart|TitleCpuShare)"
   --benchmark_out="$json" --benchmark_out_format=json)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}" >&2
@@ -86,6 +86,35 @@ b = find("BM_HostileBank")
 if b:
     rows.append(("Loading and unloading a bank of 3,200 events × 16 plays of one file", ms(b["hostile_ms"]),
                  f"a bank of one event playing that file: {ms(b['single_ms'])}", b["hostile_over_single"]))
+def size(b):
+    if "hostile_kb" in b:
+        return b["hostile_kb"], b.get("ordinary_kb", 0)
+    return b.get("hostile_mb", 0) * 1024, b.get("ordinary_mb", 0) * 1024
+
+def kb(x):
+    return f"{x:.0f} KB" if x < 10240 else f"{x / 1024:.1f} MB"
+
+def classes(prefix, what):
+    # One row for each kind of hostile file: its load against an ordinary file of
+    # its format and about its size, loaded in the same run.
+    for name in sorted(n for n in runs if n.startswith(prefix)):
+        b = runs[name]
+        if b.get("error_occurred"):
+            continue
+        kind = name[len(prefix):].split("/")[0]
+        hostile_kb, ordinary_kb = size(b)
+        outcome = "refused" if b.get("refused", 0) or b.get("hostile_loaded", 1) == 0 else "read"
+        lines = b.get("hostile_lines", b.get("lines"))
+        measured = f"{ms(b['hostile_ms'])}, {b.get('hostile_peak_mb', 0):.1f} MiB, {outcome}"
+        if lines is not None:
+            measured += f", {lines:.0f} lines"
+        rows.append((f"Hostile {what}, {kind.replace('_', ' ')} ({kb(hostile_kb)}): time, peak memory, outcome",
+                     measured,
+                     f"an ordinary {kb(ordinary_kb)} {what}: {ms(b['ordinary_ms'])}, "
+                     f"{b.get('ordinary_peak_mb', 0):.1f} MiB", b["hostile_over_ordinary"]))
+
+classes("BM_HostileXClass/", ".x model")
+classes("BM_HostileImage/", "image")
 b = find("BM_HostileMotion")
 if b:
     rows.append((f"Reading a hostile {b['hostile_kb']:.0f} KB motion script (256 parts, one set asking for 1,024 "
