@@ -32,7 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (event.id == 0 || event.actions.size() > soundengine::kMaxBankActions) abort();
             if (event.name.size() > soundengine::kMaxBankNameBytes) abort();
             for (const auto& action : event.actions)
-                if (action.file.size() > soundengine::kMaxBankTokenBytes) abort();
+                if (action.kind == soundengine::BankAction::Play &&
+                    (action.media >= bank.media.size() ||
+                     bank.FileName(action.media).size() > soundengine::kMaxBankTokenBytes))
+                    abort();
+            if (bank.Find(event.id) != &event) abort();
+            if (!event.name.empty() &&
+                bank.FindName(std::string_view(event.name.data(), event.name.size())) != &event)
+                abort();
         }
     } else if (error.rfind("line ", 0) != 0 || !bank.events.empty()) {
         abort();

@@ -1,8 +1,11 @@
 #include "platform/soundengine/bank_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace soundengine {
 
@@ -114,6 +117,47 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The folders and file of a bank-relative path, one at a time: '/' and '\'
+// both separate them, and "." names nothing (the parser has refused ".."
+// and empty parts).
+class PathParts {
+public:
+    explicit PathParts(std::string_view path) : m_path(path) {}
+    bool Next(std::string_view& part) {
+        while (m_pos < m_path.size()) {
+            size_t end = m_path.find_first_of("/\\", m_pos);
+            if (end == std::string_view::npos) end = m_path.size();
+            part = m_path.substr(m_pos, end - m_pos);
+            m_pos = end + 1;
+            if (part != ".") return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view m_path;
+    size_t m_pos = 0;
+};
+
+// Two spellings of one file, as Windows reads names: the same parts, letter case aside.
+bool SameFile(std::string_view a, std::string_view b) {
+    PathParts pa(a), pb(b);
+    std::string_view x, y;
+    for (;;) {
+        const bool moreA = pa.Next(x), moreB = pb.Next(y);
+        if (!moreA || !moreB) return moreA == moreB;
+        if (!EqualNoCase(x, y)) return false;
+    }
+}
+
+AkUInt32 FileKey(std::string_view path) {
+    PathParts parts(path);
+    std::string_view part;
+    AkUInt32 hash = HashName("", 0);
+    while (parts.Next(part)) hash = hash * 16777619u ^ HashName(part.data(), part.size());
+    return hash;
+}
+
 // A decimal identifier 1..4294967295, or a name (whose identifier is its hash).
 bool ParseIdOrName(std::string_view s, AkUniqueID& id, bool& isName, std::string& error) {
     if (IsDigits(s)) {
@@ -214,6 +258,7 @@ public:
                         error);
         }
         ResolveStops();
+        m_bank.Index();
         return true;
     }
 
@@ -349,15 +394,16 @@ private:
                 return false;
             }
         }
-        for (const BankEvent& other : m_bank.events) {
-            if (other.id == event.id) {
-                reason = "event " + std::to_string(event.id) + " is defined twice";
-                return false;
-            }
-            if (!name.empty() && EqualNoCase(std::string_view(other.name.data(), other.name.size()), name)) {
+        if (!m_ids.insert(event.id).second) {
+            reason = "event " + std::to_string(event.id) + " is defined twice";
+            return false;
+        }
+        if (!name.empty()) {
+            if (NamedEvent(name) != kNone) {
                 reason = "event name " + Quote(name) + " is used twice";
                 return false;
             }
+            m_names.emplace(HashName(name.data(), name.size()), (uint32_t)m_bank.events.size());
         }
         event.name.assign(name.data(), name.size());
         m_bank.events.push_back(std::move(event));
@@ -387,7 +433,7 @@ private:
         BankAction action;
         action.kind = BankAction::Play;
         if (!IsBankRelativePath(line.tokens[1], reason)) return false;
-        action.file.assign(line.tokens[1].data(), line.tokens[1].size());
+        action.media = Media(line.tokens[1]);
         bool sawLoop = false, sawVolume = false;
         for (size_t i = 2; i < line.count; ++i) {
             std::string_view option = line.tokens[i];
@@ -441,22 +487,84 @@ private:
     // A stop that names an event of this bank means that event, whatever its identifier.
     void ResolveStops() {
         for (const PendingStop& stop : m_pending) {
-            for (const BankEvent& event : m_bank.events) {
-                if (EqualNoCase(std::string_view(event.name.data(), event.name.size()), stop.targetName)) {
-                    m_bank.events[stop.event].actions[stop.action].target = event.id;
-                    break;
-                }
-            }
+            const uint32_t event = NamedEvent(stop.targetName);
+            if (event != kNone)
+                m_bank.events[stop.event].actions[stop.action].target = m_bank.events[event].id;
         }
     }
+
+    // The event of this bank with that name, without regard to case.
+    uint32_t NamedEvent(std::string_view name) const {
+        auto [first, last] = m_names.equal_range(HashName(name.data(), name.size()));
+        for (auto it = first; it != last; ++it) {
+            const mem::String& other = m_bank.events[it->second].name;
+            if (EqualNoCase(std::string_view(other.data(), other.size()), name)) return it->second;
+        }
+        return kNone;
+    }
+
+    // The bank's entry for the file that `path` names, made when it is the first to name it.
+    uint32_t Media(std::string_view path) {
+        const AkUInt32 key = FileKey(path);
+        auto [first, last] = m_media.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            if (SameFile(m_bank.FileName(it->second), path)) return it->second;
+        BankMedia media;
+        media.offset = (uint32_t)m_bank.fileNames.size();
+        media.length = (uint32_t)path.size();
+        media.firstEvent = m_bank.events.back().id;
+        m_bank.fileNames.append(path.data(), path.size());
+        m_bank.media.push_back(media);
+        const uint32_t index = (uint32_t)(m_bank.media.size() - 1);
+        m_media.emplace(key, index);
+        return index;
+    }
+
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
     Bank& m_bank;
     bool m_sawHeader = false;
     bool m_inEvent = false;
     std::vector<PendingStop> m_pending;
+    // Lookups while the bank is read, so that no line compares itself with every line before it.
+    std::unordered_set<AkUniqueID> m_ids;
+    std::unordered_multimap<AkUInt32, uint32_t> m_names;  // HashName of the name -> event
+    std::unordered_multimap<AkUInt32, uint32_t> m_media;  // FileKey -> media
 };
 
 }  // namespace
+
+std::string_view Bank::FileName(size_t index) const {
+    const BankMedia& m = media[index];
+    return std::string_view(fileNames.data() + m.offset, m.length);
+}
+
+const BankEvent* Bank::Find(AkUniqueID id) const {
+    auto it = std::lower_bound(m_byId.begin(), m_byId.end(), std::make_pair(id, 0u));
+    return it != m_byId.end() && it->first == id ? &events[it->second] : nullptr;
+}
+
+const BankEvent* Bank::FindName(std::string_view name) const {
+    const AkUniqueID hash = HashName(name.data(), name.size());
+    for (auto it = std::lower_bound(m_byName.begin(), m_byName.end(), std::make_pair(hash, 0u));
+         it != m_byName.end() && it->first == hash; ++it) {
+        const mem::String& other = events[it->second].name;
+        if (EqualNoCase(std::string_view(other.data(), other.size()), name)) return &events[it->second];
+    }
+    return nullptr;
+}
+
+void Bank::Index() {
+    m_byId.clear();
+    m_byName.clear();
+    m_byId.reserve(events.size());
+    for (uint32_t i = 0; i < events.size(); ++i) {
+        m_byId.emplace_back(events[i].id, i);
+        if (!events[i].name.empty()) m_byName.emplace_back(HashName(events[i].name.c_str()), i);
+    }
+    std::sort(m_byId.begin(), m_byId.end());
+    std::sort(m_byName.begin(), m_byName.end());
+}
 
 bool ParseBank(const char* data, size_t size, Bank& out, std::string& error) {
     out = Bank();

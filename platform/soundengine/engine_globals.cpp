@@ -47,15 +47,30 @@ bool ShouldFail(const char* call) {
     return false;
 }
 
-void Report(const char* format, ...) {
+namespace {
+
+void ReportLine(const std::string& place, const char* format, va_list args) {
     char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    reports::Line(place, std::string("sound: ") + buffer);
+    GetGlobals().lastError = buffer;
+}
+
+}  // namespace
+
+void Report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     // The format names the place: one kind of report collapses however many files it names.
-    reports::Line(std::string("sound: ") + format, std::string("sound: ") + buffer);
-    GetGlobals().lastError = buffer;
+    ReportLine(std::string("sound: ") + format, format, args);
+    va_end(args);
+}
+
+void ReportAt(const char* place, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportLine(std::string("sound: ") + place, format, args);
+    va_end(args);
 }
 
 uint64_t NowMicroseconds() {

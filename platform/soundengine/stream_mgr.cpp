@@ -91,6 +91,8 @@ AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason) {
         return AK_Fail;
     }
     out.hook = d->hook;
+    if (auto* ours = dynamic_cast<CAkDefaultIOHookBlocking*>(d->hook))
+        out.identified = ours->Identify(out.desc, out.device, out.inode);
     return AK_Success;
 }
 
