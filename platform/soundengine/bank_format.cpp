@@ -1,6 +1,7 @@
 #include "platform/soundengine/bank_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -106,7 +107,10 @@ bool IsDigits(std::string_view s) {
     return true;
 }
 
+std::atomic<uint64_t> g_nameComparisons{0};
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
+    ++g_nameComparisons;
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -533,6 +537,8 @@ private:
 };
 
 }  // namespace
+
+uint64_t NameComparisons() { return g_nameComparisons; }
 
 std::string_view Bank::FileName(size_t index) const {
     const BankMedia& m = media[index];

@@ -69,6 +69,10 @@ private:
     mem::Vector<std::pair<AkUniqueID, uint32_t>> m_byName;  // by HashName, sorted
 };
 
+// Names compared so far, one with another (event names, stop targets, file
+// spellings): the work that finding names costs, for tests that bound it.
+uint64_t NameComparisons();
+
 // Parses a whole bank. On failure returns false, leaves `out` empty and sets
 // `error` to "line N: reason".
 bool ParseBank(const char* data, size_t size, Bank& out, std::string& error);

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "platform/soundengine/engine_internal.h"
 #include "platform/win32/report_lines.h"
@@ -49,11 +50,16 @@ bool ShouldFail(const char* call) {
 
 namespace {
 
-void ReportLine(const std::string& place, const char* format, va_list args) {
+void ReportLine(const char* place, const char* format, va_list args) {
     char buffer[1024];
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    reports::Line(place, std::string("sound: ") + buffer);
-    GetGlobals().lastError = buffer;
+    try {
+        reports::Line(std::string("sound: ") + place, std::string("sound: ") + buffer);
+        GetGlobals().lastError = buffer;
+    } catch (const std::bad_alloc&) {
+        // Often the very thing reported; the line goes out as it is.
+        std::fprintf(stderr, "sound: %s\n", buffer);
+    }
 }
 
 }  // namespace
@@ -62,14 +68,14 @@ void Report(const char* format, ...) {
     va_list args;
     va_start(args, format);
     // The format names the place: one kind of report collapses however many files it names.
-    ReportLine(std::string("sound: ") + format, format, args);
+    ReportLine(format, format, args);
     va_end(args);
 }
 
 void ReportAt(const char* place, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ReportLine(std::string("sound: ") + place, format, args);
+    ReportLine(place, format, args);
     va_end(args);
 }
 

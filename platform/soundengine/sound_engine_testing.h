@@ -86,6 +86,13 @@ struct MemoryStats {
 };
 MemoryStats Memory();
 
+// What the engine asked of the file layer: files to open (found or not), and bytes read.
+struct FileStats {
+    uint64_t opens;
+    uint64_t bytesRead;
+};
+FileStats Files();
+
 // Sounds that play at once; a play beyond them is refused.
 size_t MaxVoices();
 // The audio files a bank names that are checked as it loads.

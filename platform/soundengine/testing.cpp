@@ -114,6 +114,11 @@ MemoryStats Memory() {
             c.decoderBytes.load(),     c.decodersOpened.load(), c.decodersOpen.load()};
 }
 
+FileStats Files() {
+    mem::Counters& c = mem::GetCounters();
+    return {c.fileOpens.load(), c.fileBytesRead.load()};
+}
+
 size_t MaxVoices() { return kMaxVoices; }
 
 size_t MaxFilesCheckedAtLoad() { return kMaxFilesCheckedAtLoad; }
