@@ -14,8 +14,18 @@ Counters& GetCounters() {
 }
 
 namespace {
+
 std::atomic<uint64_t> g_limit{0};
+
+void NotePeak() {
+    Counters& c = GetCounters();
+    const uint64_t now = c.bytesInUse + c.decoderBytes;
+    uint64_t peak = c.peakInUse;
+    while (now > peak && !c.peakInUse.compare_exchange_weak(peak, now)) {
+    }
 }
+
+}  // namespace
 
 void SetLimit(uint64_t bytes) { g_limit = bytes; }
 
@@ -30,6 +40,7 @@ bool Charge(uint64_t bytes) {
     const uint64_t limit = g_limit;
     if (limit && InUse() + bytes > limit) return false;
     GetCounters().decoderBytes += bytes;
+    NotePeak();
     return true;
 }
 
@@ -41,7 +52,10 @@ void* Alloc(size_t size) {
     if (limit && InUse() + size > limit) return nullptr;
     ++c.allocCalls;
     void* p = AK::AllocHook(size ? size : 1);
-    if (p) c.bytesInUse += size;
+    if (p) {
+        c.bytesInUse += size;
+        NotePeak();
+    }
     return p;
 }
 

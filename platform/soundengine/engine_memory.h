@@ -32,6 +32,7 @@ struct Counters {
     std::atomic<uint64_t> decoderBytes{0};    // charged for open decoders
     std::atomic<uint64_t> decodersOpened{0};  // in all
     std::atomic<uint64_t> decodersOpen{0};
+    std::atomic<uint64_t> peakInUse{0};  // the most InUse() has been since the last reset
     // Not memory, but what the engine's files cost: opens asked of the file
     // layer, and bytes read through it.
     std::atomic<uint64_t> fileOpens{0};

@@ -83,8 +83,10 @@ struct MemoryStats {
     uint64_t decoderBytes;    // what open decoders hold, counted against the engine's pools
     uint64_t decodersOpened;  // files handed to the decoding library, in all
     uint64_t decodersOpen;
+    uint64_t peakInUse;  // the most bytesInUse + decoderBytes has been since ResetMemoryPeak
 };
 MemoryStats Memory();
+void ResetMemoryPeak();
 
 // What the engine asked of the file layer: files to open (found or not), and bytes read.
 struct FileStats {

@@ -111,7 +111,13 @@ MemoryStats Memory() {
     mem::Counters& c = mem::GetCounters();
     return {c.allocCalls.load(),       c.freeCalls.load(),      c.virtualAllocCalls.load(),
             c.virtualFreeCalls.load(), c.bytesInUse.load(),     c.virtualBytesInUse.load(),
-            c.decoderBytes.load(),     c.decodersOpened.load(), c.decodersOpen.load()};
+            c.decoderBytes.load(),     c.decodersOpened.load(), c.decodersOpen.load(),
+            c.peakInUse.load()};
+}
+
+void ResetMemoryPeak() {
+    mem::Counters& c = mem::GetCounters();
+    c.peakInUse = c.bytesInUse + c.decoderBytes;
 }
 
 FileStats Files() {

@@ -96,12 +96,13 @@ std::vector<std::string> MissingFiles(size_t count) {
     return out;
 }
 
-std::string BankOfPlays(const std::vector<std::string>& files, size_t events, size_t playsPerEvent,
-                        bool loop) {
+std::string BankOfPlays(const std::vector<std::string>& files, size_t events, size_t playsPerEvent, bool loop,
+                        const std::vector<uint32_t>& firstIds) {
     std::string out = kHeader;
     size_t k = 0;
     for (size_t e = 1; e <= events; ++e) {
-        out += "event " + std::to_string(e) + "\n";
+        const uint64_t id = e <= firstIds.size() ? firstIds[e - 1] : e - firstIds.size();
+        out += "event " + std::to_string(id) + "\n";
         for (size_t p = 0; p < playsPerEvent && !files.empty(); ++p, ++k) {
             out += "play " + files[k % files.size()];
             out += loop ? " loop\n" : "\n";

@@ -20,10 +20,11 @@ std::vector<std::string> SpellingsOf(const std::string& file, size_t count);
 // `count` distinct names of files that do not exist: "0000.ogg", "0001.ogg"...
 std::vector<std::string> MissingFiles(size_t count);
 
-// A bank of `events` events (identifiers 1, 2, ...), each with
-// `playsPerEvent` plays; the k-th play of the bank names files[k % size].
+// A bank of `events` events, each with `playsPerEvent` plays; the k-th play
+// of the bank names files[k % size]. The first events take the identifiers
+// `firstIds` (those a game posts), the others 1, 2, ...
 std::string BankOfPlays(const std::vector<std::string>& files, size_t events, size_t playsPerEvent,
-                        bool loop = false);
+                        bool loop = false, const std::vector<uint32_t>& firstIds = {});
 
 // A bank of `events` events with the longest names the format allows, all
 // alike but for their last characters, and `stops` actions that stop an event
