@@ -4,9 +4,9 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace soundengine {
 
@@ -109,58 +109,82 @@ bool IsDigits(std::string_view s) {
 
 std::atomic<uint64_t> g_nameComparisons{0};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
+
+// Orders names as the engine compares them: letter case aside.
+int CompareNoCase(std::string_view a, std::string_view b) {
     ++g_nameComparisons;
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
-        if (x != y) return false;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = (unsigned char)Lower(a[i]), y = (unsigned char)Lower(b[i]);
+        if (x != y) return x < y ? -1 : 1;
     }
-    return true;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// The folders and file of a bank-relative path, one at a time: '/' and '\'
-// both separate them, and "." names nothing (the parser has refused ".."
-// and empty parts).
-class PathParts {
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+// The characters of a bank-relative path as they name a file: letter case
+// aside, '/' and '\' alike, "." parts (which name nothing) left out. The
+// parser has refused ".." and empty parts.
+class FileChars {
 public:
-    explicit PathParts(std::string_view path) : m_path(path) {}
-    bool Next(std::string_view& part) {
+    explicit FileChars(std::string_view path) : m_path(path) {}
+    // The next character, or -1 at the end.
+    int Next() {
         while (m_pos < m_path.size()) {
-            size_t end = m_path.find_first_of("/\\", m_pos);
-            if (end == std::string_view::npos) end = m_path.size();
-            part = m_path.substr(m_pos, end - m_pos);
-            m_pos = end + 1;
-            if (part != ".") return true;
+            const char c = m_path[m_pos];
+            if (c == '/' || c == '\\') {
+                ++m_pos;
+                m_partStart = true;
+                m_separator = m_any;
+                continue;
+            }
+            if (m_partStart && c == '.' &&
+                (m_pos + 1 == m_path.size() || m_path[m_pos + 1] == '/' || m_path[m_pos + 1] == '\\')) {
+                ++m_pos;
+                continue;
+            }
+            if (m_separator) {
+                m_separator = false;
+                return '/';
+            }
+            ++m_pos;
+            m_partStart = false;
+            m_any = true;
+            return (unsigned char)Lower(c);
         }
-        return false;
+        return -1;
     }
 
 private:
     std::string_view m_path;
     size_t m_pos = 0;
+    bool m_partStart = true, m_separator = false, m_any = false;
 };
 
-// Two spellings of one file, as Windows reads names: the same parts, letter case aside.
-bool SameFile(std::string_view a, std::string_view b) {
-    PathParts pa(a), pb(b);
-    std::string_view x, y;
+// Orders spellings of files so that those of one file, as Windows reads
+// names, are equal.
+int CompareFiles(std::string_view a, std::string_view b) {
+    ++g_nameComparisons;
+    FileChars ca(a), cb(b);
     for (;;) {
-        const bool moreA = pa.Next(x), moreB = pb.Next(y);
-        if (!moreA || !moreB) return moreA == moreB;
-        if (!EqualNoCase(x, y)) return false;
+        const int x = ca.Next(), y = cb.Next();
+        if (x != y) return x < y ? -1 : 1;
+        if (x < 0) return 0;
     }
 }
 
-AkUInt32 FileKey(std::string_view path) {
-    PathParts parts(path);
-    std::string_view part;
-    AkUInt32 hash = HashName("", 0);
-    while (parts.Next(part)) hash = hash * 16777619u ^ HashName(part.data(), part.size());
-    return hash;
-}
+// Lookups are ordered, not hashed: names that hash alike, which a bank can
+// be written to hold, cost no more to find than any others.
+struct NameOrder {
+    bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
+};
+struct FileOrder {
+    bool operator()(std::string_view a, std::string_view b) const { return CompareFiles(a, b) < 0; }
+};
 
 // A decimal identifier 1..4294967295, or a name (whose identifier is its hash).
 bool ParseIdOrName(std::string_view s, AkUniqueID& id, bool& isName, std::string& error) {
@@ -402,12 +426,9 @@ private:
             reason = "event " + std::to_string(event.id) + " is defined twice";
             return false;
         }
-        if (!name.empty()) {
-            if (NamedEvent(name) != kNone) {
-                reason = "event name " + Quote(name) + " is used twice";
-                return false;
-            }
-            m_names.emplace(HashName(name.data(), name.size()), (uint32_t)m_bank.events.size());
+        if (!name.empty() && !m_names.emplace(name, (uint32_t)m_bank.events.size()).second) {
+            reason = "event name " + Quote(name) + " is used twice";
+            return false;
         }
         event.name.assign(name.data(), name.size());
         m_bank.events.push_back(std::move(event));
@@ -499,29 +520,21 @@ private:
 
     // The event of this bank with that name, without regard to case.
     uint32_t NamedEvent(std::string_view name) const {
-        auto [first, last] = m_names.equal_range(HashName(name.data(), name.size()));
-        for (auto it = first; it != last; ++it) {
-            const mem::String& other = m_bank.events[it->second].name;
-            if (EqualNoCase(std::string_view(other.data(), other.size()), name)) return it->second;
-        }
-        return kNone;
+        auto it = m_names.find(name);
+        return it != m_names.end() ? it->second : kNone;
     }
 
     // The bank's entry for the file that `path` names, made when it is the first to name it.
     uint32_t Media(std::string_view path) {
-        const AkUInt32 key = FileKey(path);
-        auto [first, last] = m_media.equal_range(key);
-        for (auto it = first; it != last; ++it)
-            if (SameFile(m_bank.FileName(it->second), path)) return it->second;
+        auto [it, fresh] = m_media.emplace(path, (uint32_t)m_bank.media.size());
+        if (!fresh) return it->second;
         BankMedia media;
         media.offset = (uint32_t)m_bank.fileNames.size();
         media.length = (uint32_t)path.size();
         media.firstEvent = m_bank.events.back().id;
         m_bank.fileNames.append(path.data(), path.size());
         m_bank.media.push_back(media);
-        const uint32_t index = (uint32_t)(m_bank.media.size() - 1);
-        m_media.emplace(key, index);
-        return index;
+        return it->second;
     }
 
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -530,10 +543,11 @@ private:
     bool m_sawHeader = false;
     bool m_inEvent = false;
     std::vector<PendingStop> m_pending;
-    // Lookups while the bank is read, so that no line compares itself with every line before it.
-    std::unordered_set<AkUniqueID> m_ids;
-    std::unordered_multimap<AkUInt32, uint32_t> m_names;  // HashName of the name -> event
-    std::unordered_multimap<AkUInt32, uint32_t> m_media;  // FileKey -> media
+    // Lookups while the bank is read, so that no line compares itself with
+    // every line before it. Names are views of the bank's text.
+    std::set<AkUniqueID> m_ids;
+    std::map<std::string_view, uint32_t, NameOrder> m_names;  // -> event
+    std::map<std::string_view, uint32_t, FileOrder> m_media;  // the first spelling -> media
 };
 
 }  // namespace
@@ -551,13 +565,14 @@ const BankEvent* Bank::Find(AkUniqueID id) const {
 }
 
 const BankEvent* Bank::FindName(std::string_view name) const {
-    const AkUniqueID hash = HashName(name.data(), name.size());
-    for (auto it = std::lower_bound(m_byName.begin(), m_byName.end(), std::make_pair(hash, 0u));
-         it != m_byName.end() && it->first == hash; ++it) {
-        const mem::String& other = events[it->second].name;
-        if (EqualNoCase(std::string_view(other.data(), other.size()), name)) return &events[it->second];
-    }
-    return nullptr;
+    auto it =
+        std::lower_bound(m_byName.begin(), m_byName.end(), name, [this](uint32_t event, std::string_view n) {
+            return CompareNoCase(std::string_view(events[event].name.data(), events[event].name.size()), n) <
+                   0;
+        });
+    if (it == m_byName.end()) return nullptr;
+    const mem::String& found = events[*it].name;
+    return EqualNoCase(std::string_view(found.data(), found.size()), name) ? &events[*it] : nullptr;
 }
 
 void Bank::Index() {
@@ -566,10 +581,13 @@ void Bank::Index() {
     m_byId.reserve(events.size());
     for (uint32_t i = 0; i < events.size(); ++i) {
         m_byId.emplace_back(events[i].id, i);
-        if (!events[i].name.empty()) m_byName.emplace_back(HashName(events[i].name.c_str()), i);
+        if (!events[i].name.empty()) m_byName.push_back(i);
     }
     std::sort(m_byId.begin(), m_byId.end());
-    std::sort(m_byName.begin(), m_byName.end());
+    std::sort(m_byName.begin(), m_byName.end(), [this](uint32_t a, uint32_t b) {
+        return CompareNoCase(std::string_view(events[a].name.data(), events[a].name.size()),
+                             std::string_view(events[b].name.data(), events[b].name.size())) < 0;
+    });
 }
 
 bool ParseBank(const char* data, size_t size, Bank& out, std::string& error) {

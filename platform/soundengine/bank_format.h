@@ -65,8 +65,8 @@ struct Bank {
     void Index();
 
 private:
-    mem::Vector<std::pair<AkUniqueID, uint32_t>> m_byId;    // sorted
-    mem::Vector<std::pair<AkUniqueID, uint32_t>> m_byName;  // by HashName, sorted
+    mem::Vector<std::pair<AkUniqueID, uint32_t>> m_byId;  // sorted
+    mem::Vector<uint32_t> m_byName;                       // events with names, in the order of their names
 };
 
 // Names compared so far, one with another (event names, stop targets, file

@@ -155,26 +155,49 @@ TEST_F(Hostile, ABankOfSixtyFiveThousandMissingFilesChecksAFewAndSaysSoInAFewLin
     EXPECT_EQ(Work::Now().Since(posting).opens, 4 * soundtest::MaxVoices());
 }
 
-TEST_F(Hostile, StopsAndNamesAreLookedUpNotComparedWithEveryEvent) {
-    const std::string text = hostile::BankOfStopsByName(4096, 10000);
+// Each name a bank gives (an event's, a stop's target, a file's) is found in
+// an ordered index: some 12 comparisons among 4,096, and no more where names
+// hash alike. Compared with every earlier line, they would take millions.
+TEST(HostileBankNames, AreLookedUpNotComparedWithEveryOther) {
+    std::vector<std::string> files = hostile::NamesHashingAlike(4096);
+    struct Case {
+        const char* label;
+        std::string text;
+        uint64_t names;  // names looked up while the bank is read
+    } cases[] = {
+        {"stops_by_names_no_event_has", hostile::BankOfStopsByName(4096, 10000), 4096 + 10000},
+        {"names_hashing_alike", hostile::BankOfNamesHashingAlike(2048, 12000), 2048 + 12000},
+        {"files_hashing_alike", hostile::BankOfPlays(files, 1024, 14), 1024 * 14},
+    };
+    for (const Case& c : cases) {
+        soundengine::Bank bank;
+        std::string error;
+        const uint64_t before = soundengine::NameComparisons();
+        ASSERT_TRUE(soundengine::ParseBank(c.text.data(), c.text.size(), bank, error))
+            << c.label << ": " << error;
+        EXPECT_LE(soundengine::NameComparisons() - before, 32 * c.names) << c.label;
+    }
+    // What they resolve to stays right: a stop by a name no event has means its hash.
     soundengine::Bank bank;
     std::string error;
-    const uint64_t before = soundengine::NameComparisons();
+    const std::string text = hostile::BankOfNamesHashingAlike(2048, 1);
     ASSERT_TRUE(soundengine::ParseBank(text.data(), text.size(), bank, error)) << error;
-    EXPECT_LT(soundengine::NameComparisons() - before, 100u);  // only where two names hash alike
-    ASSERT_EQ(bank.events.size(), 4096u);
-    std::string gone = "gone_";
-    gone.resize(60, 'x');
-    EXPECT_EQ(bank.events[0].actions[0].target,
-              soundengine::HashName((gone + "0000").c_str()));  // no such event
+    EXPECT_EQ(bank.events[0].actions[0].target, soundengine::HashName(bank.events[0].name.c_str()));
+    EXPECT_EQ(bank.FindName(bank.events[1000].name.c_str()), &bank.events[1000]);
+    EXPECT_EQ(bank.media.size(), 0u);
+    const std::string plays = hostile::BankOfPlays(files, 1024, 4);
+    ASSERT_TRUE(soundengine::ParseBank(plays.data(), plays.size(), bank, error)) << error;
+    EXPECT_EQ(bank.media.size(), 4096u);
+}
 
+TEST_F(Hostile, NamesPostedAreFoundInAFewComparisons) {
     Start();
-    ASSERT_EQ(Load(text), AK_Success) << soundtest::LastError();
-    const uint64_t lookups = soundengine::NameComparisons();
-    const std::string last = bank.events.back().name.c_str();
-    EXPECT_EQ(AK::SoundEngine::GetIDFromString(last.c_str()), 4096u);
+    ASSERT_EQ(Load(hostile::BankOfNamesHashingAlike(2048, 0)), AK_Success) << soundtest::LastError();
+    const std::string last = hostile::NamesHashingAlike(4096)[2047];  // the last event's
+    const uint64_t before = soundengine::NameComparisons();
+    EXPECT_EQ(AK::SoundEngine::GetIDFromString(last.c_str()), 2048u);
     EXPECT_NE(AK::SoundEngine::PostEvent(last.c_str(), kObject), AK_INVALID_PLAYING_ID);
-    EXPECT_LE(soundengine::NameComparisons() - lookups, 2u);
+    EXPECT_LE(soundengine::NameComparisons() - before, 2u * 16);
 }
 
 TEST_F(Hostile, EventsThatAnotherBankHasAreDroppedInOnePass) {

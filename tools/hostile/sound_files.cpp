@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
 
 #include "tools/hostile/hostile_common.h"
 
@@ -60,7 +62,69 @@ std::string Riff(const std::string& chunks) {
     return out + "WAVE" + chunks;
 }
 
+uint32_t Fnv1(uint32_t hash, const std::string& text) {
+    for (char c : text) {
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        hash = hash * 16777619u ^ (unsigned char)c;
+    }
+    return hash;
+}
+
+// Two blocks of five name characters that take `hash` to one value: a
+// birthday search over some 100,000 blocks in a 32-bit space. (Blocks of
+// four bytes cannot collide, FNV-1 takes them one to one; nor, it seems,
+// can blocks of letters alone.)
+std::pair<std::string, std::string> CollidingBlocks(uint32_t hash, uint32_t& next) {
+    std::unordered_map<uint32_t, std::string> seen;
+    uint64_t mix = 0x9E3779B97F4A7C15ull ^ hash;
+    for (;;) {
+        mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+        std::string block(5, 'a');
+        uint64_t v = mix >> 16;
+        for (char& c : block) {
+            c = "abcdefghijklmnopqrstuvwxyz0123456789_"[v % 37];
+            v /= 37;
+        }
+        const uint32_t h = Fnv1(hash, block);
+        auto [it, fresh] = seen.emplace(h, block);
+        if (!fresh && it->second != block) {
+            next = h;
+            return {it->second, block};
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> NamesHashingAlike(size_t count) {
+    size_t stages = 0;
+    while (((size_t)1 << stages) < count) ++stages;
+    // Each stage doubles the names: either block of a colliding pair leads to the same state.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    uint32_t hash = Fnv1(2166136261u, "n");
+    for (size_t s = 0; s < stages; ++s) pairs.push_back(CollidingBlocks(hash, hash));
+    std::vector<std::string> out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = "n";
+        for (size_t s = 0; s < stages; ++s) name += (i >> s & 1) ? pairs[s].second : pairs[s].first;
+        out.push_back(name);
+    }
+    return out;
+}
+
+std::string BankOfNamesHashingAlike(size_t events, size_t stops) {
+    const std::vector<std::string> names = NamesHashingAlike(2 * events);
+    std::string out = kHeader;
+    size_t written = 0;
+    for (size_t e = 1; e <= events; ++e) {
+        out += "event " + std::to_string(e) + " " + names[e - 1] + "\n";
+        for (size_t s = 0; s < 16 && written < stops; ++s, ++written)
+            out += "stop " + names[events + written % events] + "\n";
+        out += "end\n";
+    }
+    return out;
+}
 
 std::vector<std::string> SpellingsOf(const std::string& file, size_t count) {
     size_t letters = 0;

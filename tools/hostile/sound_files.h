@@ -31,6 +31,16 @@ std::string BankOfPlays(const std::vector<std::string>& files, size_t events, si
 // by a name no event has (so each must be compared with every name).
 std::string BankOfStopsByName(size_t events, size_t stops);
 
+// `count` distinct names (letters, digits, '_') that the engine's name hash (32-bit
+// FNV-1 of the lower-cased bytes) takes to one value: a lookup that trusts
+// the hash finds them all in one bucket. Each is 1 + 5 * ceil(log2(count))
+// characters long: up to 4,096 names fit the format's 64.
+std::vector<std::string> NamesHashingAlike(size_t count);
+
+// `events` events named by NamesHashingAlike, and `stops` actions that stop
+// an event by further names of that kind, which no event has (used in turn).
+std::string BankOfNamesHashingAlike(size_t events, size_t stops);
+
 // What a sound designer might write, `bytes` long (within a line): named
 // events that each play `file` once, each after a comment that says what it
 // is for. The ordinary bank a hostile one is measured against.
