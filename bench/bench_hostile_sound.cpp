@@ -9,7 +9,10 @@
 //   "spellings" (2,048 events x 16 plays of title.ogg spelt 32,768 ways),
 //   "missing" (4,096 x 16 plays of 65,536 files that do not exist),
 //   "stops" (4,096 long-named events and 10,000 stops by a name none has),
-//   "one_file" (3,200 x 16 plays of title.ogg).
+//   "one_file" (3,200 x 16 plays of title.ogg), "names_hashing_alike"
+//   (2,048 events and 12,000 stops whose names all hash alike),
+//   "files_hashing_alike" (1,024 x 14 plays of 4,096 files whose names hash
+//   alike).
 // - BM_HostileBankPostAll/<class>: with the bank loaded, posting every event
 //   of it, one render, and stopping everything; the same for the ordinary bank.
 // Counters: hostile_ms, ordinary_ms, hostile_over_ordinary; bank_kb (the
@@ -115,7 +118,7 @@ void BM_HostileBank(benchmark::State& state) {
 }
 BENCHMARK(BM_HostileBank)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-enum class BankClass { Spellings, Missing, Stops, OneFile };
+enum class BankClass { Spellings, Missing, Stops, OneFile, NamesHashingAlike, FilesHashingAlike };
 
 struct ClassBank {
     std::string text;
@@ -132,6 +135,10 @@ ClassBank Make(BankClass c) {
             return {hostile::BankOfStopsByName(4096, 10000), 4096};
         case BankClass::OneFile:
             return {hostile::BankOfPlays({"title.ogg"}, 3200, 16), 3200};
+        case BankClass::NamesHashingAlike:
+            return {hostile::BankOfNamesHashingAlike(2048, 12000), 2048};
+        case BankClass::FilesHashingAlike:
+            return {hostile::BankOfPlays(hostile::NamesHashingAlike(4096), 1024, 14), 1024};
     }
     return {};
 }
@@ -213,6 +220,12 @@ BENCHMARK_CAPTURE(BM_HostileBankLoad, missing, BankClass::Missing)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_HostileBankLoad, stops, BankClass::Stops)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_HostileBankLoad, one_file, BankClass::OneFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankLoad, names_hashing_alike, BankClass::NamesHashingAlike)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankLoad, files_hashing_alike, BankClass::FilesHashingAlike)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_HostileBankPostAll, spellings, BankClass::Spellings)
