@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -379,6 +381,30 @@ TEST_F(Hostile, AShortLoopIsReadOnce) {
         EXPECT_LT(Work::Now().Since(before).bytesRead, 16u * 1024) << "event " << event;
         AK::SoundEngine::StopAll();
     }
+}
+
+TEST_F(Hostile, ALoopKeptInMemoryPlaysOnWithoutASeam) {
+    WriteSine(Folder() + "cycle.wav", 2, 48000, 0.1, 100.0, 0.5);  // ten whole periods
+    Start(soundtest::Output::Loopback);
+    ASSERT_EQ(soundtest::LoopbackRate(), 48000);
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay cycle.wav loop\nend\n"), AK_Success);
+    ASSERT_NE(AK::SoundEngine::PostEvent(1, kObject), AK_INVALID_PLAYING_ID);
+    const Work before = Work::Now();
+    std::vector<float> block(2 * 12000);
+    double sum = 0, step = 0;
+    float last = 0;
+    for (int i = 0; i < 8; ++i) {
+        AK::SoundEngine::RenderAudio();
+        ASSERT_TRUE(soundtest::RenderLoopback(block.data(), 12000));
+        for (size_t f = 0; f < 12000; ++f) {
+            sum += block[2 * f] * block[2 * f];
+            if (i > 0 || f > 0) step = std::max(step, (double)std::fabs(block[2 * f] - last));
+            last = block[2 * f];
+        }
+    }
+    EXPECT_NEAR(std::sqrt(sum / (8 * 12000)), 0.5 / std::sqrt(2.0), 0.01);
+    EXPECT_LT(step, 0.02);  // a 100 Hz sine moves at most 0.0066 a frame
+    EXPECT_LT(Work::Now().Since(before).bytesRead, 2 * fs::file_size(Folder() + "cycle.wav"));  // read once
 }
 
 TEST_F(Hostile, ALoopOfOneFrameKeepsItsPlaceOverAnyPause) {
