@@ -403,7 +403,7 @@ TEST_F(Hostile, ALoopKeptInMemoryPlaysOnWithoutASeam) {
         }
     }
     EXPECT_NEAR(std::sqrt(sum / (8 * 12000)), 0.5 / std::sqrt(2.0), 0.01);
-    EXPECT_LT(step, 0.02);  // a 100 Hz sine moves at most 0.0066 a frame
+    EXPECT_LT(step, 0.009);  // a 100 Hz sine moves at most 0.0066 a frame
     EXPECT_LT(Work::Now().Since(before).bytesRead, 2 * fs::file_size(Folder() + "cycle.wav"));  // read once
 }
 
