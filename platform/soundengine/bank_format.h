@@ -1,6 +1,10 @@
 // Our sound bank format: a small, line-based text file that lists events by
 // 32-bit identifier (with an optional name) and their actions. Described in
-// docs/bank-format.md. Parsing is bounded and never trusts the input.
+// docs/bank-format.md. Parsing is bounded and never trusts the input: its
+// time and memory follow the bank's size, since every name a line gives (an
+// event's, a stop's target, a file's) is found in an ordered index rather
+// than compared with every earlier line, and a file is kept once however
+// many plays name it and however they spell it.
 #pragma once
 
 #include <cstddef>
