@@ -32,8 +32,18 @@ sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t VioTell(void* user) { return static_cast<Decoder*>(user)->Tell(); }
 
+}  // namespace
+}  // namespace soundengine
+
+// Present when a sanitizer's allocator stands in for the C library's.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+namespace soundengine {
+namespace {
+
 // The C heap in use: libsndfile and the codecs under it allocate there.
 uint64_t HeapInUse() {
+    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
     const struct mallinfo2 info = mallinfo2();
     return (uint64_t)info.uordblks + info.hblkhd;
 }
