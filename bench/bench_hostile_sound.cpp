@@ -3,6 +3,23 @@
 //   plays of one Ogg Vorbis file, against a bank that plays that file once;
 //   LoadBank and UnloadBank on the null output. "hostile_over_single" is the
 //   ratio of their times.
+// - BM_HostileBankLoad/<class>: LoadBank and UnloadBank of a hostile bank
+//   (tools/hostile/sound_files.h) against an ordinary bank of the same size
+//   (named events that each play the file once, with comments). Classes:
+//   "spellings" (2,048 events x 16 plays of title.ogg spelt 32,768 ways),
+//   "missing" (4,096 x 16 plays of 65,536 files that do not exist),
+//   "stops" (4,096 long-named events and 10,000 stops by a name none has),
+//   "one_file" (3,200 x 16 plays of title.ogg), "names_hashing_alike"
+//   (2,048 events and 12,000 stops whose names all hash alike),
+//   "files_hashing_alike" (1,024 x 14 plays of 4,096 files whose names hash
+//   alike).
+// - BM_HostileBankPostAll/<class>: with the bank loaded, posting every event
+//   of it, one render, and stopping everything; the same for the ordinary bank.
+// Counters: hostile_ms, ordinary_ms, hostile_over_ordinary; bank_kb (the
+// size of both banks); hostile_lines and ordinary_lines (report lines
+// printed, the count lines included); hostile_decoders and
+// ordinary_decoders (files handed to libsndfile); hostile_sound_kb and
+// ordinary_sound_kb (the most the engine and its decoders held).
 // Run from the repository root: the banks play the game's own music.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +31,9 @@
 #include "platform/soundengine/file_package_io.h"
 #include "platform/soundengine/sound_engine_api.h"
 #include "platform/soundengine/sound_engine_testing.h"
+#include "platform/win32/report_lines.h"
+#include "tools/hostile/hostile_common.h"
+#include "tools/hostile/sound_files.h"
 
 namespace {
 
@@ -51,11 +71,19 @@ private:
     CAkFilePackageLowLevelIOBlocking m_io;
 };
 
-void BM_HostileBank(benchmark::State& state) {
+// A bank folder with the game's music in it.
+std::string BankFolder() {
     const std::string folder = Scratch("banks/");
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file("wwisePrj/GeneratedSoundBanks/Windows/game.ogg", folder + "game.ogg",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file("wwisePrj/GeneratedSoundBanks/Windows/title.ogg", folder + "title.ogg",
+                               std::filesystem::copy_options::overwrite_existing);
+    return folder;
+}
+
+void BM_HostileBank(benchmark::State& state) {
+    const std::string folder = BankFolder();
     {
         std::ofstream hostile(folder + "hostile.bnk", std::ios::binary);
         hostile << "drivegame-soundbank 1\n";
@@ -89,5 +117,125 @@ void BM_HostileBank(benchmark::State& state) {
     state.counters["hostile_over_single"] = hostileMs / singleMs;
 }
 BENCHMARK(BM_HostileBank)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+enum class BankClass { Spellings, Missing, Stops, OneFile, NamesHashingAlike, FilesHashingAlike };
+
+struct ClassBank {
+    std::string text;
+    size_t events;
+};
+
+ClassBank Make(BankClass c) {
+    switch (c) {
+        case BankClass::Spellings:
+            return {hostile::BankOfPlays(hostile::SpellingsOf("title.ogg", 32768), 2048, 16), 2048};
+        case BankClass::Missing:
+            return {hostile::BankOfPlays(hostile::MissingFiles(65536), 4096, 16), 4096};
+        case BankClass::Stops:
+            return {hostile::BankOfStopsByName(4096, 10000), 4096};
+        case BankClass::OneFile:
+            return {hostile::BankOfPlays({"title.ogg"}, 3200, 16), 3200};
+        case BankClass::NamesHashingAlike:
+            return {hostile::BankOfNamesHashingAlike(2048, 12000), 2048};
+        case BankClass::FilesHashingAlike:
+            return {hostile::BankOfPlays(hostile::NamesHashingAlike(4096), 1024, 14), 1024};
+    }
+    return {};
+}
+
+// What one go costs: time, lines printed, decoders opened, the engine's peak memory.
+struct Cost {
+    double ms = 0, lines = 0, decoders = 0, soundKb = 0;
+};
+
+// Loads `name`; when `postAll`, times posting every one of its `events` (event
+// identifiers 1...), a render and stopping everything, else times the load
+// and unload.
+bool Go(const char* name, size_t events, bool postAll, Cost& cost) {
+    // Each go starts its own bursts of lines, as a run of the game would.
+    reports::Flush();
+    reportstest::Reset();
+    const uint64_t lines = reportstest::GetCounters().printed;
+    const uint64_t decoders = soundtest::Memory().decodersOpened;
+    const uint64_t base = soundtest::Memory().bytesInUse;
+    soundtest::ResetMemoryPeak();
+    AkBankID id;
+    Clock::time_point start = Clock::now();
+    if (AK::SoundEngine::LoadBank(name, AK_DEFAULT_POOL_ID, id) != AK_Success) return false;
+    if (postAll) {
+        start = Clock::now();
+        for (AkUniqueID event = 1; event <= events; ++event) AK::SoundEngine::PostEvent(event, 1);
+        AK::SoundEngine::RenderAudio();
+        AK::SoundEngine::StopAll();
+        reports::Flush();
+        cost.ms += Ms(Clock::now() - start);
+    }
+    const bool unloaded = AK::SoundEngine::UnloadBank(name, nullptr) == AK_Success;
+    reports::Flush();
+    if (!postAll) cost.ms += Ms(Clock::now() - start);
+    cost.lines += (double)(reportstest::GetCounters().printed - lines);
+    cost.decoders += (double)(soundtest::Memory().decodersOpened - decoders);
+    cost.soundKb += (double)(soundtest::Memory().peakInUse - base) / 1024;
+    return unloaded;
+}
+
+void HostileAgainstOrdinary(benchmark::State& state, BankClass c, bool postAll) {
+    const std::string folder = BankFolder();
+    const ClassBank hostile = Make(c);
+    const ClassBank ordinary = {hostile::OrdinaryBank(hostile.text.size(), "title.ogg"), 1024};
+    hostile::WriteFile(folder + "hostile.bnk", hostile.text);
+    hostile::WriteFile(folder + "ordinary.bnk", ordinary.text);
+    BankEngine engine;
+    if (!engine.Start(folder)) return state.SkipWithError("the sound engine did not start");
+    if (AK::SoundEngine::RegisterGameObj(1, "object") != AK_Success)
+        return state.SkipWithError("no game object");
+    Cost h, o;
+    bool ok = true;
+    for (auto _ : state) {
+        ok = ok && Go("hostile.bnk", hostile.events, postAll, h);
+        ok = ok && Go("ordinary.bnk", ordinary.events, postAll, o);
+    }
+    if (!ok) return state.SkipWithError("a bank did not load");
+    const double n = (double)state.iterations();
+    state.counters["bank_kb"] = (double)hostile.text.size() / 1024;
+    state.counters["hostile_ms"] = h.ms / n;
+    state.counters["ordinary_ms"] = o.ms / n;
+    state.counters["hostile_over_ordinary"] = h.ms / o.ms;
+    state.counters["hostile_lines"] = h.lines / n;
+    state.counters["ordinary_lines"] = o.lines / n;
+    state.counters["hostile_decoders"] = h.decoders / n;
+    state.counters["ordinary_decoders"] = o.decoders / n;
+    state.counters["hostile_sound_kb"] = h.soundKb / n;
+    state.counters["ordinary_sound_kb"] = o.soundKb / n;
+}
+
+void BM_HostileBankLoad(benchmark::State& state, BankClass c) { HostileAgainstOrdinary(state, c, false); }
+void BM_HostileBankPostAll(benchmark::State& state, BankClass c) { HostileAgainstOrdinary(state, c, true); }
+
+BENCHMARK_CAPTURE(BM_HostileBankLoad, spellings, BankClass::Spellings)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankLoad, missing, BankClass::Missing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankLoad, stops, BankClass::Stops)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankLoad, one_file, BankClass::OneFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankLoad, names_hashing_alike, BankClass::NamesHashingAlike)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankLoad, files_hashing_alike, BankClass::FilesHashingAlike)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankPostAll, spellings, BankClass::Spellings)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankPostAll, missing, BankClass::Missing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_HostileBankPostAll, one_file, BankClass::OneFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

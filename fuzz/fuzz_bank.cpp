@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the sound bank parser. Every input must either
 // parse or fail with a "line N: reason" message, without touching memory it
-// does not own.
+// does not own, and without comparing names more than a few times for each
+// byte: a lookup that compared a line with every earlier line would show.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +25,9 @@ void VirtualFreeHook(void* in_pMemAddress, size_t in_size, DWORD in_dwFreeType) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     soundengine::Bank bank;
     std::string error;
+    const uint64_t compared = soundengine::NameComparisons();
     const bool ok = soundengine::ParseBank(reinterpret_cast<const char*>(data), size, bank, error);
+    if (soundengine::NameComparisons() - compared > 16 * (uint64_t)size + 64) abort();
     if (ok) {
         // What a good bank yields stays inside the documented limits.
         if (bank.events.size() > soundengine::kMaxBankEvents) abort();
@@ -32,7 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (event.id == 0 || event.actions.size() > soundengine::kMaxBankActions) abort();
             if (event.name.size() > soundengine::kMaxBankNameBytes) abort();
             for (const auto& action : event.actions)
-                if (action.file.size() > soundengine::kMaxBankTokenBytes) abort();
+                if (action.kind == soundengine::BankAction::Play &&
+                    (action.media >= bank.media.size() ||
+                     bank.FileName(action.media).size() > soundengine::kMaxBankTokenBytes))
+                    abort();
+            if (bank.Find(event.id) != &event) abort();
+            if (!event.name.empty() &&
+                bank.FindName(std::string_view(event.name.data(), event.name.size())) != &event)
+                abort();
         }
     } else if (error.rfind("line ", 0) != 0 || !bank.events.empty()) {
         abort();

@@ -1,7 +1,11 @@
 #include "platform/soundengine/bank_format.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string_view>
 
 namespace soundengine {
@@ -103,16 +107,84 @@ bool IsDigits(std::string_view s) {
     return true;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
-        if (x != y) return false;
+std::atomic<uint64_t> g_nameComparisons{0};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
+
+// Orders names as the engine compares them: letter case aside.
+int CompareNoCase(std::string_view a, std::string_view b) {
+    ++g_nameComparisons;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = (unsigned char)Lower(a[i]), y = (unsigned char)Lower(b[i]);
+        if (x != y) return x < y ? -1 : 1;
     }
-    return true;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+// The characters of a bank-relative path as they name a file: letter case
+// aside, '/' and '\' alike, "." parts (which name nothing) left out. The
+// parser has refused ".." and empty parts.
+class FileChars {
+public:
+    explicit FileChars(std::string_view path) : m_path(path) {}
+    // The next character, or -1 at the end.
+    int Next() {
+        while (m_pos < m_path.size()) {
+            const char c = m_path[m_pos];
+            if (c == '/' || c == '\\') {
+                ++m_pos;
+                m_partStart = true;
+                m_separator = m_any;
+                continue;
+            }
+            if (m_partStart && c == '.' &&
+                (m_pos + 1 == m_path.size() || m_path[m_pos + 1] == '/' || m_path[m_pos + 1] == '\\')) {
+                ++m_pos;
+                continue;
+            }
+            if (m_separator) {
+                m_separator = false;
+                return '/';
+            }
+            ++m_pos;
+            m_partStart = false;
+            m_any = true;
+            return (unsigned char)Lower(c);
+        }
+        return -1;
+    }
+
+private:
+    std::string_view m_path;
+    size_t m_pos = 0;
+    bool m_partStart = true, m_separator = false, m_any = false;
+};
+
+// Orders spellings of files so that those of one file, as Windows reads
+// names, are equal.
+int CompareFiles(std::string_view a, std::string_view b) {
+    ++g_nameComparisons;
+    FileChars ca(a), cb(b);
+    for (;;) {
+        const int x = ca.Next(), y = cb.Next();
+        if (x != y) return x < y ? -1 : 1;
+        if (x < 0) return 0;
+    }
+}
+
+// Lookups are ordered, not hashed: names that hash alike, which a bank can
+// be written to hold, cost no more to find than any others.
+struct NameOrder {
+    bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
+};
+struct FileOrder {
+    bool operator()(std::string_view a, std::string_view b) const { return CompareFiles(a, b) < 0; }
+};
 
 // A decimal identifier 1..4294967295, or a name (whose identifier is its hash).
 bool ParseIdOrName(std::string_view s, AkUniqueID& id, bool& isName, std::string& error) {
@@ -214,6 +286,7 @@ public:
                         error);
         }
         ResolveStops();
+        m_bank.Index();
         return true;
     }
 
@@ -349,15 +422,13 @@ private:
                 return false;
             }
         }
-        for (const BankEvent& other : m_bank.events) {
-            if (other.id == event.id) {
-                reason = "event " + std::to_string(event.id) + " is defined twice";
-                return false;
-            }
-            if (!name.empty() && EqualNoCase(std::string_view(other.name.data(), other.name.size()), name)) {
-                reason = "event name " + Quote(name) + " is used twice";
-                return false;
-            }
+        if (!m_ids.insert(event.id).second) {
+            reason = "event " + std::to_string(event.id) + " is defined twice";
+            return false;
+        }
+        if (!name.empty() && !m_names.emplace(name, (uint32_t)m_bank.events.size()).second) {
+            reason = "event name " + Quote(name) + " is used twice";
+            return false;
         }
         event.name.assign(name.data(), name.size());
         m_bank.events.push_back(std::move(event));
@@ -387,7 +458,7 @@ private:
         BankAction action;
         action.kind = BankAction::Play;
         if (!IsBankRelativePath(line.tokens[1], reason)) return false;
-        action.file.assign(line.tokens[1].data(), line.tokens[1].size());
+        action.media = Media(line.tokens[1]);
         bool sawLoop = false, sawVolume = false;
         for (size_t i = 2; i < line.count; ++i) {
             std::string_view option = line.tokens[i];
@@ -441,22 +512,83 @@ private:
     // A stop that names an event of this bank means that event, whatever its identifier.
     void ResolveStops() {
         for (const PendingStop& stop : m_pending) {
-            for (const BankEvent& event : m_bank.events) {
-                if (EqualNoCase(std::string_view(event.name.data(), event.name.size()), stop.targetName)) {
-                    m_bank.events[stop.event].actions[stop.action].target = event.id;
-                    break;
-                }
-            }
+            const uint32_t event = NamedEvent(stop.targetName);
+            if (event != kNone)
+                m_bank.events[stop.event].actions[stop.action].target = m_bank.events[event].id;
         }
     }
+
+    // The event of this bank with that name, without regard to case.
+    uint32_t NamedEvent(std::string_view name) const {
+        auto it = m_names.find(name);
+        return it != m_names.end() ? it->second : kNone;
+    }
+
+    // The bank's entry for the file that `path` names, made when it is the first to name it.
+    uint32_t Media(std::string_view path) {
+        auto [it, fresh] = m_media.emplace(path, (uint32_t)m_bank.media.size());
+        if (!fresh) return it->second;
+        BankMedia media;
+        media.offset = (uint32_t)m_bank.fileNames.size();
+        media.length = (uint32_t)path.size();
+        media.firstEvent = m_bank.events.back().id;
+        m_bank.fileNames.append(path.data(), path.size());
+        m_bank.media.push_back(media);
+        return it->second;
+    }
+
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
     Bank& m_bank;
     bool m_sawHeader = false;
     bool m_inEvent = false;
     std::vector<PendingStop> m_pending;
+    // Lookups while the bank is read, so that no line compares itself with
+    // every line before it. Names are views of the bank's text.
+    std::set<AkUniqueID> m_ids;
+    std::map<std::string_view, uint32_t, NameOrder> m_names;  // -> event
+    std::map<std::string_view, uint32_t, FileOrder> m_media;  // the first spelling -> media
 };
 
 }  // namespace
+
+uint64_t NameComparisons() { return g_nameComparisons; }
+
+std::string_view Bank::FileName(size_t index) const {
+    const BankMedia& m = media[index];
+    return std::string_view(fileNames.data() + m.offset, m.length);
+}
+
+const BankEvent* Bank::Find(AkUniqueID id) const {
+    auto it = std::lower_bound(m_byId.begin(), m_byId.end(), std::make_pair(id, 0u));
+    return it != m_byId.end() && it->first == id ? &events[it->second] : nullptr;
+}
+
+const BankEvent* Bank::FindName(std::string_view name) const {
+    auto it =
+        std::lower_bound(m_byName.begin(), m_byName.end(), name, [this](uint32_t event, std::string_view n) {
+            return CompareNoCase(std::string_view(events[event].name.data(), events[event].name.size()), n) <
+                   0;
+        });
+    if (it == m_byName.end()) return nullptr;
+    const mem::String& found = events[*it].name;
+    return EqualNoCase(std::string_view(found.data(), found.size()), name) ? &events[*it] : nullptr;
+}
+
+void Bank::Index() {
+    m_byId.clear();
+    m_byName.clear();
+    m_byId.reserve(events.size());
+    for (uint32_t i = 0; i < events.size(); ++i) {
+        m_byId.emplace_back(events[i].id, i);
+        if (!events[i].name.empty()) m_byName.push_back(i);
+    }
+    std::sort(m_byId.begin(), m_byId.end());
+    std::sort(m_byName.begin(), m_byName.end(), [this](uint32_t a, uint32_t b) {
+        return CompareNoCase(std::string_view(events[a].name.data(), events[a].name.size()),
+                             std::string_view(events[b].name.data(), events[b].name.size())) < 0;
+    });
+}
 
 bool ParseBank(const char* data, size_t size, Bank& out, std::string& error) {
     out = Bank();

@@ -11,9 +11,21 @@ namespace soundengine {
 
 class Decoder {
 public:
-    // Null, with the reason, when the file is missing, unreadable or has an
-    // unsupported layout (only mono and stereo play).
-    static Decoder* Open(const char* file, std::string& reason);
+    // Why an open failed: the file is not there (or is no file), it is there
+    // and cannot play, or the engine's memory is short right now.
+    enum class Failure { None, Missing, Unplayable, NoMemory };
+
+    // Room a decoder needs in the engine's memory before it is opened: an
+    // Ogg Vorbis decoder holds some 150-200 KB.
+    static constexpr uint64_t kHeadroom = 256 * 1024;
+
+    // Null, with the reason, when the file is missing, unreadable, of another
+    // format, or of a layout that does not play (only mono and stereo play).
+    // What the decoder holds is charged to the engine's memory while it is open.
+    static Decoder* Open(const char* file, std::string& reason, Failure* failure = nullptr);
+    // The same for a file the file layer has opened; the decoder takes it
+    // over, and closes it on failure.
+    static Decoder* Open(OpenFile& file, std::string& reason, Failure* failure = nullptr);
     static void Close(Decoder* decoder);
 
     int Channels() const { return m_channels; }
@@ -36,12 +48,25 @@ public:
     ~Decoder();
 
 private:
+    bool Start(std::string& reason, Failure& failure);
+    int ReadLooping(int16_t* out, int frames);
+    void KeepForLoop(const int16_t* samples, int64_t frames);
+
     OpenFile m_file;
     void* m_sndfile = nullptr;
+    uint64_t m_charged = 0;
     int64_t m_position = 0;
     int m_channels = 0;
     int m_rate = 0;
     int64_t m_frames = 0;
+
+    // A looping file short enough is kept decoded once it has been read
+    // through, and plays on from memory.
+    mem::Vector<int16_t> m_loop;
+    bool m_loopKept = false;     // m_loop holds the whole file
+    bool m_loopTooLong = false;  // the file is longer than it may hold
+    int64_t m_passFrames = 0;    // read since the start of the file
+    int64_t m_loopPosition = 0;  // in frames, once kept
 };
 
 }  // namespace soundengine

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "platform/soundengine/engine_internal.h"
 #include "platform/win32/report_lines.h"
@@ -47,15 +48,35 @@ bool ShouldFail(const char* call) {
     return false;
 }
 
-void Report(const char* format, ...) {
+namespace {
+
+void ReportLine(const char* place, const char* format, va_list args) {
     char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    try {
+        reports::Line(std::string("sound: ") + place, std::string("sound: ") + buffer);
+        GetGlobals().lastError = buffer;
+    } catch (const std::bad_alloc&) {
+        // Often the very thing reported; the line goes out as it is.
+        std::fprintf(stderr, "sound: %s\n", buffer);
+    }
+}
+
+}  // namespace
+
+void Report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     // The format names the place: one kind of report collapses however many files it names.
-    reports::Line(std::string("sound: ") + format, std::string("sound: ") + buffer);
-    GetGlobals().lastError = buffer;
+    ReportLine(format, format, args);
+    va_end(args);
+}
+
+void ReportAt(const char* place, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportLine(place, format, args);
+    va_end(args);
 }
 
 uint64_t NowMicroseconds() {

@@ -54,8 +54,12 @@ Globals& GetGlobals();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when a test asked this call to fail.
 bool ShouldFail(const char* call);
-// One line to stderr, prefixed "sound: ", kept as the last error.
+// One line to stderr, prefixed "sound: ", kept as the last error. Lines of
+// one format collapse as one place (see report_lines.h).
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for reports that a bank can make by the thousand, under a place
+// that names them for the line that counts those not shown.
+void ReportAt(const char* place, const char* format, ...) __attribute__((format(printf, 2, 3)));
 uint64_t NowMicroseconds();
 
 std::string ToUtf8(const AkOSChar* text);
@@ -65,6 +69,9 @@ std::wstring FromUtf8(const char* text);
 struct OpenFile {
     AkFileDesc desc;
     AK::StreamMgr::IAkIOHookBlocking* hook = nullptr;
+    // The file itself, however it was named, when the file layer can tell.
+    bool identified = false;
+    uint64_t device = 0, inode = 0;
 };
 // AK_FileNotFound, AK_StreamMgrNotInitialized or AK_Fail, with `reason` filled.
 AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason);
@@ -82,6 +89,25 @@ void ReleaseBlock(StreamBlock& block);
 
 // ---- the sound engine ---------------------------------------------------------
 constexpr int kQueueBuffers = 8;  // OpenAL buffers per streamed voice
+
+// Sounds that play at once. Each holds a decoder (an Ogg Vorbis one some
+// 200 KB), a granule of streaming memory and an OpenAL source. 16 of them
+// take about 3.3 MB of the 6 MB of sound memory the game gives the engine,
+// which must also hold its banks (a bank up to 1 MiB takes twice that while
+// it loads); that is far more than the game plays (one music loop per
+// screen) and stays well inside the streaming device's 128 granules and
+// OpenAL Soft's 256 sources. A play beyond them is refused before any file
+// is touched.
+constexpr size_t kMaxVoices = 16;
+// Files that plays may open between two renders (each is found, opened and
+// its header decoded): twice the voices, so that a screen's sounds start
+// even where some fail; beyond it a play waits for no file. However many
+// events are posted in one frame, only so many files are tried.
+constexpr size_t kMaxFilesOpenedPerRender = 2 * kMaxVoices;
+// The audio files a bank names that are checked as it loads; any further
+// ones are checked as they first play. Each check finds, opens and reads the
+// header of one file.
+constexpr size_t kMaxFilesCheckedAtLoad = 1024;
 
 struct GameObject {
     mem::String name;
@@ -122,10 +148,20 @@ struct PlayingEvent {
     void* cookie = nullptr;
 };
 
+// What the engine knows of one of a bank's audio files.
+struct MediaState {
+    enum Status : uint8_t { Unchecked, Playable, Unplayable };
+    Status status = Unchecked;
+    uint32_t reason = 0;  // Unplayable: an index into LoadedBank::reasons
+};
+
 struct LoadedBank {
     mem::String fileName;
     AkBankID bankID = 0;
     Bank bank;
+    mem::Vector<MediaState> media;     // one for each of bank.media
+    mem::Vector<mem::String> reasons;  // why files cannot play, each said once
+    mem::Map<mem::String, uint32_t> reasonIndex;
 };
 
 struct Engine {
@@ -141,7 +177,8 @@ struct Engine {
     float masterGain = 1.0f;
     Output* output = nullptr;
     int renderCount = 0;
-    uint64_t budget = 0;  // bytes the two pools allow
+    size_t filesOpenedSinceRender = 0;  // by plays
+    uint64_t budget = 0;                // bytes the two pools allow
 };
 
 // Stops and frees the voices reading from a device that is going away.

@@ -13,11 +13,49 @@ Counters& GetCounters() {
     return counters;
 }
 
+namespace {
+
+std::atomic<uint64_t> g_limit{0};
+
+void NotePeak() {
+    Counters& c = GetCounters();
+    const uint64_t now = c.bytesInUse + c.decoderBytes;
+    uint64_t peak = c.peakInUse;
+    while (now > peak && !c.peakInUse.compare_exchange_weak(peak, now)) {
+    }
+}
+
+}  // namespace
+
+void SetLimit(uint64_t bytes) { g_limit = bytes; }
+
+uint64_t Limit() { return g_limit; }
+
+uint64_t InUse() {
+    Counters& c = GetCounters();
+    return c.bytesInUse + c.decoderBytes;
+}
+
+bool Charge(uint64_t bytes) {
+    const uint64_t limit = g_limit;
+    if (limit && InUse() + bytes > limit) return false;
+    GetCounters().decoderBytes += bytes;
+    NotePeak();
+    return true;
+}
+
+void Uncharge(uint64_t bytes) { GetCounters().decoderBytes -= bytes; }
+
 void* Alloc(size_t size) {
     Counters& c = GetCounters();
+    const uint64_t limit = g_limit;
+    if (limit && InUse() + size > limit) return nullptr;
     ++c.allocCalls;
     void* p = AK::AllocHook(size ? size : 1);
-    if (p) c.bytesInUse += size;
+    if (p) {
+        c.bytesInUse += size;
+        NotePeak();
+    }
     return p;
 }
 

@@ -1,7 +1,10 @@
 // How the engine takes memory: every object, container and bank record goes
 // through the program's AllocHook/FreeHook, and large buffers (bank files,
 // streaming I/O memory) through VirtualAllocHook/VirtualFreeHook. The
-// counters feed the test hooks.
+// decoders' libraries allocate with malloc, out of the hooks' reach; what an
+// open decoder holds is measured and charged here, so the engine's pools
+// bound it as they bound the engine's own memory. The counters feed the test
+// hooks.
 #pragma once
 
 #include <atomic>
@@ -26,10 +29,29 @@ struct Counters {
     std::atomic<uint64_t> virtualFreeCalls{0};
     std::atomic<uint64_t> bytesInUse{0};
     std::atomic<uint64_t> virtualBytesInUse{0};
+    std::atomic<uint64_t> decoderBytes{0};    // charged for open decoders
+    std::atomic<uint64_t> decodersOpened{0};  // in all
+    std::atomic<uint64_t> decodersOpen{0};
+    std::atomic<uint64_t> peakInUse{0};  // the most InUse() has been since the last reset
+    // Not memory, but what the engine's files cost: opens asked of the file
+    // layer, and bytes read through it.
+    std::atomic<uint64_t> fileOpens{0};
+    std::atomic<uint64_t> fileBytesRead{0};
 };
 Counters& GetCounters();
 
-// Null when the hook gives nothing.
+// The most that AllocHook allocations and decoder charges may hold together;
+// 0 for no limit. The sound engine sets the size of its pools while it runs.
+void SetLimit(uint64_t bytes);
+uint64_t Limit();
+// What counts against the limit now.
+uint64_t InUse();
+// Counts `bytes` that a library took for the engine; false, counting
+// nothing, when they would pass the limit.
+bool Charge(uint64_t bytes);
+void Uncharge(uint64_t bytes);
+
+// Null when the hook gives nothing, or when `size` would pass the limit.
 void* Alloc(size_t size);
 void Free(void* p, size_t size);
 

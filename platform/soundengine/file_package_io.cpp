@@ -120,3 +120,13 @@ AKRESULT CAkDefaultIOHookBlocking::Close(AkFileDesc& in_fileDesc) {
 }
 
 AkUInt32 CAkDefaultIOHookBlocking::GetBlockSize(AkFileDesc&) { return 1; }
+
+bool CAkDefaultIOHookBlocking::Identify(const AkFileDesc& in_fileDesc, uint64_t& out_device,
+                                        uint64_t& out_inode) const {
+    FILE* file = static_cast<FILE*>(in_fileDesc.hFile);
+    struct stat info = {};
+    if (!file || fstat(fileno(file), &info) != 0) return false;
+    out_device = (uint64_t)info.st_dev;
+    out_inode = (uint64_t)info.st_ino;
+    return true;
+}

@@ -4,6 +4,7 @@
 // and a blocking read hook over stdio.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/soundengine/sound_engine_api.h"
@@ -81,6 +82,10 @@ public:
                   AkIOTransferInfo& io_transferInfo) override;
     AKRESULT Close(AkFileDesc& in_fileDesc) override;
     AkUInt32 GetBlockSize(AkFileDesc& in_fileDesc) override;
+
+    // The device and inode of a file this layer opened: one file may have
+    // many names (letter case, links), and is read once for all of them.
+    bool Identify(const AkFileDesc& in_fileDesc, uint64_t& out_device, uint64_t& out_inode) const;
 
 protected:
     AkDeviceID m_deviceID;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/soundengine/engine_internal.h"
+#include "platform/win32/report_lines.h"
 
 namespace AK {
 
@@ -71,8 +72,9 @@ AKRESULT PostString(const char* in_pszError, ErrorLevel in_eErrorLevel, AkPlayin
           (uint64_t)in_gameObjID, (unsigned)in_audioNodeID, in_bIsBus ? 1 : 0,
           in_pszError ? in_pszError : "(null)");
     if (!in_pszError) return AK_InvalidParameter;
-    std::fprintf(stderr, "sound monitor [%s]: %s\n", in_eErrorLevel == ErrorLevel_Error ? "error" : "message",
-                 in_pszError);
+    // A message posted every frame shows its first lines, then a count.
+    reports::Linef("sound monitor", "sound monitor [%s]: %s",
+                   in_eErrorLevel == ErrorLevel_Error ? "error" : "message", in_pszError);
     return AK_Success;
 }
 

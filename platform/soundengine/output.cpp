@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,7 +43,8 @@ public:
         }
         voice.playedFrames += (double)elapsed * voice.decoder->Rate() / 1e6;
         if (voice.loop) {
-            while (voice.playedFrames >= frames) voice.playedFrames -= frames;
+            // However short the loop and however long since the last render.
+            voice.playedFrames = std::fmod(voice.playedFrames, frames);
         } else if (voice.playedFrames >= frames) {
             voice.ended = true;
         }

@@ -3,10 +3,14 @@
 // runs end-of-event callbacks.
 #include <cinttypes>
 #include <cstring>
+#include <map>
+#include <new>
+#include <utility>
 
 #include "platform/soundengine/decoder.h"
 #include "platform/soundengine/engine_internal.h"
 #include "platform/soundengine/output.h"
+#include "platform/win32/report_lines.h"
 
 namespace soundengine {
 
@@ -17,23 +21,28 @@ constexpr size_t kMaxObjectName = 255;
 
 Engine* TheEngine() { return GetGlobals().engine; }
 
-bool EqualNoCase(const char* a, const mem::String& b) {
-    size_t n = std::strlen(a);
-    if (n != b.size()) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
-        if (x != y) return false;
+const BankEvent* FindEvent(Engine& e, AkUniqueID id, LoadedBank** in = nullptr) {
+    for (LoadedBank& bank : e.banks) {
+        if (const BankEvent* event = bank.bank.Find(id)) {
+            if (in) *in = &bank;
+            return event;
+        }
     }
-    return true;
+    return nullptr;
 }
 
-const BankEvent* FindEvent(Engine& e, AkUniqueID id) {
-    for (const LoadedBank& bank : e.banks)
-        for (const BankEvent& event : bank.bank.events)
-            if (event.id == id) return &event;
-    return nullptr;
+std::string FileName(const LoadedBank& bank, uint32_t media) {
+    return std::string(bank.bank.FileName(media));
+}
+
+// Remembers that a file cannot play, so that no play tries it again.
+void MarkUnplayable(LoadedBank& bank, uint32_t media, const std::string& reason) {
+    auto [it, fresh] = bank.reasonIndex.emplace(mem::String(reason.data(), reason.size()), 0);
+    if (fresh) {
+        it->second = (uint32_t)bank.reasons.size();
+        bank.reasons.push_back(it->first);
+    }
+    bank.media[media] = {MediaState::Unplayable, it->second};
 }
 
 void FreeVoiceResources(Engine& e, Voice& v) {
@@ -55,28 +64,66 @@ void StopVoicesWhere(Engine& e, Pred pred) {
     }
 }
 
-void StartPlay(Engine& e, const BankAction& action, const PlayingEvent& event) {
-    if (mem::GetCounters().bytesInUse > e.budget) {
-        Report("event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID,
-               action.file.c_str());
+// Starts a voice. A play is refused before any file is touched when every
+// voice plays, when its file is known not to play, when plays have opened
+// their share of files since the last render, or when the engine's memory
+// has no room for a decoder.
+void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const PlayingEvent& event) {
+    const std::string file = FileName(bank, action.media);
+    if (e.voices.size() >= kMaxVoices) {
+        ReportAt("plays refused while every voice plays",
+                 "event %u: all %zu voices are playing; '%s' does not play", (unsigned)event.eventID,
+                 kMaxVoices, file.c_str());
         return;
     }
+    MediaState& state = bank.media[action.media];
+    if (state.status == MediaState::Unplayable) {
+        ReportAt("plays of files that cannot play", "event %u: cannot play '%s': %s", (unsigned)event.eventID,
+                 file.c_str(), bank.reasons[state.reason].c_str());
+        return;
+    }
+    if (e.filesOpenedSinceRender >= kMaxFilesOpenedPerRender) {
+        ReportAt("plays refused until the next render",
+                 "event %u: %zu files opened since the last render; '%s' does not play",
+                 (unsigned)event.eventID, kMaxFilesOpenedPerRender, file.c_str());
+        return;
+    }
+    if (mem::Limit() && mem::InUse() + Decoder::kHeadroom > mem::Limit()) {
+        ReportAt("plays refused for want of sound memory",
+                 "event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID, file.c_str());
+        return;
+    }
+    ++e.filesOpenedSinceRender;
     std::string reason;
-    Decoder* decoder = Decoder::Open(action.file.c_str(), reason);
+    Decoder::Failure failure = Decoder::Failure::None;
+    Decoder* decoder = Decoder::Open(file.c_str(), reason, &failure);
     if (!decoder) {
-        Report("event %u: cannot play '%s': %s", (unsigned)event.eventID, action.file.c_str(),
-               reason.c_str());
+        if (failure == Decoder::Failure::NoMemory) {
+            ReportAt("plays refused for want of sound memory",
+                     "event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID,
+                     file.c_str());
+            return;
+        }
+        MarkUnplayable(bank, action.media, reason);
+        ReportAt("plays of files that cannot play", "event %u: cannot play '%s': %s", (unsigned)event.eventID,
+                 file.c_str(), reason.c_str());
         return;
     }
-    e.voices.emplace_back();
+    state.status = MediaState::Playable;
+    try {
+        e.voices.emplace_back();
+    } catch (const std::bad_alloc&) {
+        Decoder::Close(decoder);
+        throw;
+    }
     Voice& v = e.voices.back();
     v.playingID = event.playingID;
     v.eventID = event.eventID;
     v.gameObj = event.gameObj;
-    v.file = action.file;
     v.loop = action.loop;
     v.gain = DbToGain(action.volumeDb);
     v.decoder = decoder;
+    v.file.assign(file.data(), file.size());
 }
 
 AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32 flags,
@@ -86,7 +133,8 @@ AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32
                (uint64_t)gameObj);
         return AK_INVALID_PLAYING_ID;
     }
-    const BankEvent* bankEvent = FindEvent(e, eventID);
+    LoadedBank* bank = nullptr;
+    const BankEvent* bankEvent = FindEvent(e, eventID, &bank);
     if (!bankEvent) {
         Report("PostEvent: event %u is in no loaded bank", (unsigned)eventID);
         return AK_INVALID_PLAYING_ID;
@@ -104,7 +152,7 @@ AkPlayingID Post(Engine& e, AkUniqueID eventID, AkGameObjectID gameObj, AkUInt32
     for (const BankAction& action : bankEvent->actions) {
         switch (action.kind) {
             case BankAction::Play:
-                StartPlay(e, action, event);
+                StartPlay(e, *bank, action, event);
                 break;
             case BankAction::Stop:
                 StopVoicesWhere(e, [&](const Voice& v) {
@@ -132,6 +180,153 @@ AkBankID BankIdOf(const char* fileName) {
     const char* dot = std::strrchr(fileName, '.');
     if (dot) n = (size_t)(dot - fileName);
     return HashName(fileName, n);
+}
+
+// A bank's buffer of file bytes, given back however loading ends.
+class BankBytes {
+public:
+    explicit BankBytes(size_t size) : m_size(size), m_data(mem::VirtualReserve(size, true)) {}
+    ~BankBytes() { mem::VirtualRelease(m_data, m_size); }
+    BankBytes(const BankBytes&) = delete;
+    BankBytes& operator=(const BankBytes&) = delete;
+    void* Data() const { return m_data; }
+
+private:
+    size_t m_size;
+    void* m_data;
+};
+
+// Says now which of a bank's audio files cannot play (they stream when they
+// play). Each file is checked once, however many plays name it and however
+// they spell it, and a file reached by several names (links, letter case
+// beyond ASCII) is decoded once for all of them.
+void CheckMedia(LoadedBank& loaded, const char* name) {
+    const Bank& bank = loaded.bank;
+    std::vector<bool> played(bank.media.size());
+    for (const BankEvent& event : bank.events)
+        for (const BankAction& action : event.actions)
+            if (action.kind == BankAction::Play) played[action.media] = true;
+    std::map<std::pair<uint64_t, uint64_t>, uint32_t> files;  // device, inode -> first media
+    size_t checked = 0, left = 0;
+    for (uint32_t m = 0; m < bank.media.size(); ++m) {
+        if (!played[m]) continue;
+        if (checked == kMaxFilesCheckedAtLoad) {
+            ++left;
+            continue;
+        }
+        ++checked;
+        const std::string file = FileName(loaded, m);
+        const AkUniqueID event = bank.media[m].firstEvent;
+        OpenFile opened;
+        std::string reason;
+        if (OpenForRead(file.c_str(), opened, reason) != AK_Success) {
+            MarkUnplayable(loaded, m, reason);
+            ReportAt("LoadBank: audio files that cannot play", "LoadBank(\"%s\"): event %u: '%s': %s", name,
+                     (unsigned)event, file.c_str(), reason.c_str());
+            continue;
+        }
+        if (opened.identified) {
+            auto [it, fresh] = files.emplace(std::make_pair(opened.device, opened.inode), m);
+            if (!fresh) {
+                CloseFile(opened);
+                loaded.media[m] = loaded.media[it->second];
+                continue;
+            }
+        }
+        Decoder::Failure failure = Decoder::Failure::None;
+        Decoder* decoder = Decoder::Open(opened, reason, &failure);
+        if (decoder) {
+            loaded.media[m].status = MediaState::Playable;
+            Decoder::Close(decoder);
+            continue;
+        }
+        if (failure != Decoder::Failure::NoMemory) MarkUnplayable(loaded, m, reason);
+        ReportAt("LoadBank: audio files that cannot play", "LoadBank(\"%s\"): event %u: '%s': %s", name,
+                 (unsigned)event, file.c_str(), reason.c_str());
+    }
+    if (left) {
+        Report(
+            "LoadBank(\"%s\"): %zu more audio files are checked as they first play (the first %zu are "
+            "checked as a bank loads)",
+            name, left, kMaxFilesCheckedAtLoad);
+    }
+}
+
+AKRESULT Load(Engine& e, const char* name, AkBankID& out_bankID) {
+    out_bankID = BankIdOf(name);
+    for (const LoadedBank& bank : e.banks) {
+        if (bank.bankID == out_bankID) {
+            Report("LoadBank(\"%s\"): already loaded", name);
+            return AK_BankAlreadyLoaded;
+        }
+    }
+
+    OpenFile file;
+    std::string reason;
+    AKRESULT r = OpenForRead(name, file, reason);
+    if (r != AK_Success) {
+        Report("LoadBank(\"%s\"): %s (looked in the language folder, then the bank folder)", name,
+               reason.c_str());
+        return r;
+    }
+    const int64_t size = file.desc.iFileSize;
+    if (size <= 0 || (uint64_t)size > kMaxBankBytes) {
+        CloseFile(file);
+        Report("LoadBank(\"%s\"): %s", name,
+               size <= 0 ? "the file is empty" : "the file is larger than 1 MiB");
+        return AK_InvalidFile;
+    }
+    if (mem::InUse() + 2 * (uint64_t)size > e.budget) {
+        CloseFile(file);
+        Report("LoadBank(\"%s\"): not enough sound memory", name);
+        return AK_InsufficientMemory;
+    }
+    BankBytes data((size_t)size);
+    if (!data.Data()) {
+        CloseFile(file);
+        Report("LoadBank(\"%s\"): cannot allocate %" PRId64 " bytes", name, size);
+        return AK_InsufficientMemory;
+    }
+    r = ReadAt(file, 0, data.Data(), (uint32_t)size);
+    CloseFile(file);
+    if (r != AK_Success) {
+        Report("LoadBank(\"%s\"): read error", name);
+        return AK_BankReadError;
+    }
+    LoadedBank loaded;
+    std::string error;
+    if (!ParseBank(static_cast<const char*>(data.Data()), (size_t)size, loaded.bank, error)) {
+        Report("LoadBank(\"%s\"): %s", name, error.c_str());
+        return AK_InvalidFile;
+    }
+
+    // Events already known from an earlier bank keep their first definition.
+    mem::Vector<BankEvent>& events = loaded.bank.events;
+    size_t kept = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (FindEvent(e, events[i].id)) {
+            ReportAt("LoadBank: events loaded already",
+                     "LoadBank(\"%s\"): event %u is already loaded from another bank; ignored", name,
+                     (unsigned)events[i].id);
+            continue;
+        }
+        if (kept != i) events[kept] = std::move(events[i]);
+        ++kept;
+    }
+    if (kept != events.size()) {
+        events.erase(events.begin() + (ptrdiff_t)kept, events.end());
+        loaded.bank.Index();
+    }
+    loaded.media.resize(loaded.bank.media.size());
+    CheckMedia(loaded, name);
+    if (loaded.bank.hasMasterVolume) {
+        e.masterGain = DbToGain(loaded.bank.masterVolumeDb);
+        e.output->SetMasterGain(e.masterGain);
+    }
+    loaded.fileName = name;
+    loaded.bankID = out_bankID;
+    e.banks.push_back(std::move(loaded));
+    return AK_Success;
 }
 
 }  // namespace
@@ -194,6 +389,8 @@ AKRESULT Init(AkInitSettings* in_pSettings, AkPlatformInitSettings* in_pPlatform
     if (init.pfnAssertHook) g_pAssertHook = init.pfnAssertHook;
     g.poolsInUse += 2;
     g.engine = e;
+    // From now on the pools bound what the engine and its decoders hold.
+    mem::SetLimit(e->budget);
     return AK_Success;
 }
 
@@ -209,17 +406,25 @@ void Term() {
     e->output = nullptr;
     mem::Delete(e);
     g.engine = nullptr;
+    mem::SetLimit(0);
     g.poolsInUse = g.poolsInUse >= 2 ? g.poolsInUse - 2 : 0;
 }
 
 AKRESULT RenderAudio(bool in_bAllowSyncRender) {
-    mem::Vector<std::pair<AkCallbackFunc, AkEventCallbackInfo>> finished;
+    std::vector<std::pair<AkCallbackFunc, AkEventCallbackInfo>> finished;
     {
         std::lock_guard<std::recursive_mutex> lock(EngineMutex());
         Trace("SoundEngine::RenderAudio");
         Engine* e = TheEngine();
         if (!e) return AK_Fail;
+        try {
+            // Every event may end in this render.
+            finished.reserve(e->events.size());
+        } catch (const std::bad_alloc&) {
+            return AK_InsufficientMemory;
+        }
         ++e->renderCount;
+        e->filesOpenedSinceRender = 0;
 
         for (AkGameObjectID id : e->defaultListeners) {
             auto it = e->objects.find(id);
@@ -293,88 +498,16 @@ AKRESULT LoadBank(const char* in_pszString, AkMemPoolId in_memPoolId, AkBankID& 
         Report("LoadBank: no bank name");
         return AK_InvalidParameter;
     }
-    const char* name = in_pszString;
-    out_bankID = BankIdOf(name);
-    for (const LoadedBank& bank : e->banks) {
-        if (bank.bankID == out_bankID) {
-            Report("LoadBank(\"%s\"): already loaded", name);
-            return AK_BankAlreadyLoaded;
-        }
+    AKRESULT result;
+    try {
+        result = Load(*e, in_pszString, out_bankID);
+    } catch (const std::bad_alloc&) {
+        Report("LoadBank(\"%s\"): not enough memory", in_pszString);
+        result = AK_InsufficientMemory;
     }
-
-    OpenFile file;
-    std::string reason;
-    AKRESULT r = OpenForRead(name, file, reason);
-    if (r != AK_Success) {
-        Report("LoadBank(\"%s\"): %s (looked in the language folder, then the bank folder)", name,
-               reason.c_str());
-        return r;
-    }
-    const int64_t size = file.desc.iFileSize;
-    if (size <= 0 || (uint64_t)size > kMaxBankBytes) {
-        CloseFile(file);
-        Report("LoadBank(\"%s\"): %s", name,
-               size <= 0 ? "the file is empty" : "the file is larger than 1 MiB");
-        return AK_InvalidFile;
-    }
-    if (mem::GetCounters().bytesInUse + 2 * (uint64_t)size > e->budget) {
-        CloseFile(file);
-        Report("LoadBank(\"%s\"): not enough sound memory", name);
-        return AK_InsufficientMemory;
-    }
-    void* data = mem::VirtualReserve((size_t)size, true);
-    if (!data) {
-        CloseFile(file);
-        Report("LoadBank(\"%s\"): cannot allocate %" PRId64 " bytes", name, size);
-        return AK_InsufficientMemory;
-    }
-    r = ReadAt(file, 0, data, (uint32_t)size);
-    CloseFile(file);
-    LoadedBank loaded;
-    bool parsed = false;
-    std::string error;
-    if (r == AK_Success) parsed = ParseBank(static_cast<const char*>(data), (size_t)size, loaded.bank, error);
-    mem::VirtualRelease(data, (size_t)size);
-    if (r != AK_Success) {
-        Report("LoadBank(\"%s\"): read error", name);
-        return AK_BankReadError;
-    }
-    if (!parsed) {
-        Report("LoadBank(\"%s\"): %s", name, error.c_str());
-        return AK_InvalidFile;
-    }
-
-    // Events already known from an earlier bank keep their first definition.
-    for (auto it = loaded.bank.events.begin(); it != loaded.bank.events.end();) {
-        if (FindEvent(*e, it->id)) {
-            Report("LoadBank(\"%s\"): event %u is already loaded from another bank; ignored", name,
-                   (unsigned)it->id);
-            it = loaded.bank.events.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Media are streamed when played; say now which are missing. Each file is
-    // opened once, however many actions play it.
-    mem::Map<mem::String, bool> checked;
-    for (const BankEvent& event : loaded.bank.events) {
-        for (const BankAction& action : event.actions) {
-            if (action.kind != BankAction::Play || !checked.emplace(action.file, true).second) continue;
-            Decoder* d = Decoder::Open(action.file.c_str(), reason);
-            if (!d)
-                Report("LoadBank(\"%s\"): event %u: '%s': %s", name, (unsigned)event.id, action.file.c_str(),
-                       reason.c_str());
-            Decoder::Close(d);
-        }
-    }
-    if (loaded.bank.hasMasterVolume) {
-        e->masterGain = DbToGain(loaded.bank.masterVolumeDb);
-        e->output->SetMasterGain(e->masterGain);
-    }
-    loaded.fileName = name;
-    loaded.bankID = out_bankID;
-    e->banks.push_back(std::move(loaded));
-    return AK_Success;
+    // The bank's count lines follow its own lines.
+    reports::Flush();
+    return result;
 }
 
 AKRESULT UnloadBank(const char* in_pszString, const void*) {
@@ -385,8 +518,8 @@ AKRESULT UnloadBank(const char* in_pszString, const void*) {
     const AkBankID id = BankIdOf(in_pszString);
     for (auto it = e->banks.begin(); it != e->banks.end(); ++it) {
         if (it->bankID != id) continue;
-        for (const BankEvent& event : it->bank.events)
-            StopVoicesWhere(*e, [&](const Voice& v) { return v.eventID == event.id; });
+        const Bank& bank = it->bank;
+        StopVoicesWhere(*e, [&](const Voice& v) { return bank.Find(v.eventID) != nullptr; });
         e->banks.erase(it);
         return AK_Success;
     }
@@ -402,9 +535,14 @@ AKRESULT RegisterGameObj(AkGameObjectID in_gameObjectID, const char* in_pszObjNa
     Engine* e = TheEngine();
     if (!e) return AK_Fail;
     if (in_gameObjectID == AK_INVALID_GAME_OBJECT) return AK_InvalidParameter;
-    GameObject& obj = e->objects[in_gameObjectID];
-    obj.name.clear();
-    if (in_pszObjName) obj.name.assign(in_pszObjName, strnlen(in_pszObjName, kMaxObjectName));
+    try {
+        GameObject& obj = e->objects[in_gameObjectID];
+        obj.name.clear();
+        if (in_pszObjName) obj.name.assign(in_pszObjName, strnlen(in_pszObjName, kMaxObjectName));
+    } catch (const std::bad_alloc&) {
+        Report("RegisterGameObj: not enough memory");
+        return AK_InsufficientMemory;
+    }
     return AK_Success;
 }
 
@@ -445,7 +583,11 @@ AKRESULT SetDefaultListeners(const AkGameObjectID* in_pListenerObjs, AkUInt32 in
     if (!e) return AK_Fail;
     if ((in_uNumListeners && !in_pListenerObjs) || in_uNumListeners > kMaxDefaultListeners)
         return AK_InvalidParameter;
-    e->defaultListeners.assign(in_pListenerObjs, in_pListenerObjs + in_uNumListeners);
+    try {
+        e->defaultListeners.assign(in_pListenerObjs, in_pListenerObjs + in_uNumListeners);
+    } catch (const std::bad_alloc&) {
+        return AK_InsufficientMemory;
+    }
     return AK_Success;
 }
 
@@ -469,7 +611,14 @@ AkPlayingID PostEvent(AkUniqueID in_eventID, AkGameObjectID in_gameObjectID, AkU
           (unsigned)in_uFlags);
     Engine* e = TheEngine();
     if (!e) return AK_INVALID_PLAYING_ID;
-    return Post(*e, in_eventID, in_gameObjectID, in_uFlags, in_pfnCallback, in_pCookie);
+    try {
+        return Post(*e, in_eventID, in_gameObjectID, in_uFlags, in_pfnCallback, in_pCookie);
+    } catch (const std::bad_alloc&) {
+        // What started plays on; the event ends with it.
+        ReportAt("PostEvent: not enough memory", "PostEvent: event %u: not enough memory",
+                 (unsigned)in_eventID);
+        return AK_INVALID_PLAYING_ID;
+    }
 }
 
 AkPlayingID PostEvent(const char* in_pszEventName, AkGameObjectID in_gameObjectID, AkUInt32 in_uFlags,
@@ -507,8 +656,7 @@ AkUInt32 GetIDFromString(const char* in_pszString) {
     if (!in_pszString) return AK_INVALID_UNIQUE_ID;
     if (Engine* e = TheEngine()) {
         for (const LoadedBank& bank : e->banks)
-            for (const BankEvent& event : bank.bank.events)
-                if (!event.name.empty() && EqualNoCase(in_pszString, event.name)) return event.id;
+            if (const BankEvent* event = bank.bank.FindName(in_pszString)) return event->id;
     }
     return HashName(in_pszString);
 }
@@ -523,7 +671,11 @@ AKRESULT SetRTPCValue(AkRtpcID in_rtpcID, AkRtpcValue in_value, AkGameObjectID i
     Engine* e = TheEngine();
     if (!e) return AK_Fail;
     // Kept for banks that may read game parameters; ours do not yet.
-    if (in_gameObjectID == AK_INVALID_GAME_OBJECT) e->rtpcs[in_rtpcID] = in_value;
+    try {
+        if (in_gameObjectID == AK_INVALID_GAME_OBJECT) e->rtpcs[in_rtpcID] = in_value;
+    } catch (const std::bad_alloc&) {
+        return AK_InsufficientMemory;
+    }
     return AK_Success;
 }
 
@@ -532,7 +684,11 @@ AKRESULT SetState(AkStateGroupID in_stateGroup, AkStateID in_state) {
     Trace("SoundEngine::SetState %u %u", (unsigned)in_stateGroup, (unsigned)in_state);
     Engine* e = TheEngine();
     if (!e) return AK_Fail;
-    e->states[in_stateGroup] = in_state;
+    try {
+        e->states[in_stateGroup] = in_state;
+    } catch (const std::bad_alloc&) {
+        return AK_InsufficientMemory;
+    }
     return AK_Success;
 }
 

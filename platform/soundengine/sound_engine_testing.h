@@ -4,6 +4,7 @@
 // the engine holds (objects, positions, voices).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,8 +80,28 @@ struct MemoryStats {
     uint64_t virtualFreeCalls;
     uint64_t bytesInUse;  // through AllocHook
     uint64_t virtualBytesInUse;
+    uint64_t decoderBytes;    // what open decoders hold, counted against the engine's pools
+    uint64_t decodersOpened;  // files handed to the decoding library, in all
+    uint64_t decodersOpen;
+    uint64_t peakInUse;  // the most bytesInUse + decoderBytes has been since ResetMemoryPeak
 };
 MemoryStats Memory();
+void ResetMemoryPeak();
+
+// What the engine asked of the file layer: files to open (found or not), and bytes read.
+struct FileStats {
+    uint64_t opens;
+    uint64_t bytesRead;
+};
+FileStats Files();
+
+// Sounds that play at once; a play beyond them is refused.
+size_t MaxVoices();
+// The audio files a bank names that are checked as it loads.
+size_t MaxFilesCheckedAtLoad();
+// Makes AllocHook allocations fail once the engine holds `bytes` (0: back to
+// its pools' size while it runs), as when its pools are full.
+void SetMemoryLimit(uint64_t bytes);
 
 int RenderCount();
 // The reason of the last failed LoadBank, or of the last voice that could not start.

@@ -73,6 +73,7 @@ AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason) {
         reason = "no stream manager or file location resolver";
         return AK_StreamMgrNotInitialized;
     }
+    ++mem::GetCounters().fileOpens;
     std::wstring wide = FromUtf8(utf8Name);
     AkFileSystemFlags flags;
     bool syncOpen = true;
@@ -91,6 +92,8 @@ AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason) {
         return AK_Fail;
     }
     out.hook = d->hook;
+    if (auto* ours = dynamic_cast<CAkDefaultIOHookBlocking*>(d->hook))
+        out.identified = ours->Identify(out.desc, out.device, out.inode);
     return AK_Success;
 }
 
@@ -102,6 +105,7 @@ AKRESULT ReadAt(OpenFile& file, uint64_t position, void* buffer, uint32_t size) 
     transfer.uFilePosition = position;
     transfer.uBufferSize = size;
     transfer.uRequestedSize = size;
+    mem::GetCounters().fileBytesRead += size;
     return file.hook->Read(file.desc, heuristics, buffer, transfer);
 }
 

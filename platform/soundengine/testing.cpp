@@ -109,8 +109,30 @@ std::vector<AkPlayingID> PlayingEvents() {
 
 MemoryStats Memory() {
     mem::Counters& c = mem::GetCounters();
-    return {c.allocCalls.load(),       c.freeCalls.load(),  c.virtualAllocCalls.load(),
-            c.virtualFreeCalls.load(), c.bytesInUse.load(), c.virtualBytesInUse.load()};
+    return {c.allocCalls.load(),       c.freeCalls.load(),      c.virtualAllocCalls.load(),
+            c.virtualFreeCalls.load(), c.bytesInUse.load(),     c.virtualBytesInUse.load(),
+            c.decoderBytes.load(),     c.decodersOpened.load(), c.decodersOpen.load(),
+            c.peakInUse.load()};
+}
+
+void ResetMemoryPeak() {
+    mem::Counters& c = mem::GetCounters();
+    c.peakInUse = c.bytesInUse + c.decoderBytes;
+}
+
+FileStats Files() {
+    mem::Counters& c = mem::GetCounters();
+    return {c.fileOpens.load(), c.fileBytesRead.load()};
+}
+
+size_t MaxVoices() { return kMaxVoices; }
+
+size_t MaxFilesCheckedAtLoad() { return kMaxFilesCheckedAtLoad; }
+
+void SetMemoryLimit(uint64_t bytes) {
+    auto lock = Lock();
+    Engine* e = GetGlobals().engine;
+    mem::SetLimit(bytes ? bytes : e ? e->budget : 0);
 }
 
 int RenderCount() {
@@ -134,6 +156,7 @@ void Reset() {
     g.calls.clear();
     g.callObserver = nullptr;
     g.lastError.clear();
+    mem::SetLimit(g.engine ? g.engine->budget : 0);
 }
 
 }  // namespace soundtest

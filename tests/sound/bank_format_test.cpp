@@ -59,7 +59,7 @@ TEST(BankFormat, ReadsEventsActionsAndOptions) {
     EXPECT_EQ(std::string(title.name.c_str()), "BGM_YURUMU");
     ASSERT_EQ(title.actions.size(), 1u);
     EXPECT_EQ(title.actions[0].kind, BankAction::Play);
-    EXPECT_EQ(std::string(title.actions[0].file.c_str()), "title.ogg");
+    EXPECT_EQ(bank.FileName(title.actions[0].media), "title.ogg");
     EXPECT_TRUE(title.actions[0].loop);
     EXPECT_FLOAT_EQ(title.actions[0].volumeDb, -2.0f);
 
@@ -67,7 +67,7 @@ TEST(BankFormat, ReadsEventsActionsAndOptions) {
     EXPECT_EQ(blip.id, HashName("Play_Blip"));
     EXPECT_EQ(std::string(blip.name.c_str()), "Play_Blip");
     ASSERT_EQ(blip.actions.size(), 5u);
-    EXPECT_EQ(std::string(blip.actions[0].file.c_str()), "sub folder/blip #1.wav");
+    EXPECT_EQ(bank.FileName(blip.actions[0].media), "sub folder/blip #1.wav");
     EXPECT_FALSE(blip.actions[0].loop);
     EXPECT_FLOAT_EQ(blip.actions[0].volumeDb, 1.5f);
     EXPECT_EQ(blip.actions[1].kind, BankAction::Stop);
@@ -86,7 +86,7 @@ TEST(BankFormat, AudioPathsMayBeWrittenTheWindowsWay) {
     std::string error;
     ASSERT_TRUE(Parse("drivegame-soundbank 1\nevent 5\nplay Music\\Title.OGG\nend\n", bank, error)) << error;
     // Kept as written: the file layer reads the name as Windows does.
-    EXPECT_EQ(std::string(bank.events[0].actions[0].file.c_str()), "Music\\Title.OGG");
+    EXPECT_EQ(bank.FileName(bank.events[0].actions[0].media), "Music\\Title.OGG");
 }
 
 TEST(BankFormat, AliasNameNeedNotHashToTheIdentifier) {

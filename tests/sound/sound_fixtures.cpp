@@ -55,6 +55,22 @@ void WriteSine(const std::string& path, int channels, int rate, double seconds, 
     sf_close(file);
 }
 
+void WriteAudio(const std::string& path, int format, int channels, int rate, int frames) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+    std::vector<float> data((size_t)frames * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data[(size_t)i * channels + c] = (float)(0.5 * std::sin(2.0 * M_PI * 440.0 * (i + 1) / rate));
+    sf_writef_float(file, data.data(), frames);
+    sf_close(file);
+}
+
 void WriteGameBanks(const ScratchDir& dir, bool withMain) {
     const std::string banks = "wwisePrj/GeneratedSoundBanks/Windows/";
     dir.Write(banks + "Init.bnk", "drivegame-soundbank 1\nbank Init\n");

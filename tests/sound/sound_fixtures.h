@@ -38,6 +38,10 @@ private:
 void WriteSine(const std::string& path, int channels, int rate, double seconds, double hz,
                double amplitude = 0.5);
 
+// Writes `frames` frames of a 440 Hz sine in a format libsndfile writes
+// (SF_FORMAT_* type | subtype), e.g. a FLAC of four channels or an Ogg Opus.
+void WriteAudio(const std::string& path, int format, int channels, int rate, int frames);
+
 // The game's bank folder below a root.
 inline std::string BankDir(const std::string& root) {
     return root + "/wwisePrj/GeneratedSoundBanks/Windows/";

@@ -4,6 +4,7 @@
 #include "sound/wwise.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -539,6 +540,54 @@ TEST(GameBanks, LoadAndEveryModeEventPlaysItsMusic) {
         EXPECT_EQ(soundtest::Voices()[0].file, mode.file);
         EXPECT_TRUE(soundtest::Voices()[0].loop);
         wwise.StopAll();
+    }
+    wwise.Uninit();
+}
+
+// The game's music through the engine sounds as its file does: the same level on each channel, at the
+// volume its banks give it (Init.bnk -3 dB, the game's event a further -2 dB).
+TEST(GameBanks, EachModeSoundsAsItsFileAtItsBanksVolume) {
+    EngineTestState state;
+    soundtest::SetOutput(soundtest::Output::Loopback);
+    CWwise wwise;
+    wwise.Init();
+    struct {
+        AkUniqueID event;
+        const char* file;
+        double db;
+    } modes[] = {
+        {1801198963, "title.ogg", -3}, {1963088955, "game.ogg", -5}, {4239768699u, "result.ogg", -3}};
+    const int rate = soundtest::LoopbackRate();
+    for (const auto& mode : modes) {
+        ASSERT_NE(wwise.PostEvent(mode.event), 0u) << mode.file;
+        double left = 0, right = 0;
+        const int blocks = 8;  // two seconds
+        for (int i = 0; i < blocks; ++i) {
+            wwise.Update();
+            const Levels l = Render(rate / 4);
+            left += l.left * l.left / blocks;
+            right += l.right * l.right / blocks;
+        }
+        SF_INFO info = {};
+        SNDFILE* file =
+            sf_open((std::string(DRIVEGAME_SOURCE_DIR) + "/wwisePrj/GeneratedSoundBanks/Windows/" + mode.file)
+                        .c_str(),
+                    SFM_READ, &info);
+        ASSERT_TRUE(file && info.channels == 2) << mode.file;
+        std::vector<float> samples((size_t)info.samplerate * 2 * 2);
+        const sf_count_t frames = sf_readf_float(file, samples.data(), info.samplerate * 2);
+        sf_close(file);
+        double fileLeft = 0, fileRight = 0;
+        for (sf_count_t i = 0; i < frames; ++i) {
+            fileLeft += samples[2 * i] * samples[2 * i] / frames;
+            fileRight += samples[2 * i + 1] * samples[2 * i + 1] / frames;
+        }
+        const double gain = std::pow(10.0, mode.db / 20);
+        EXPECT_NEAR(std::sqrt(left / fileLeft), gain, 0.02 * gain) << mode.file;
+        EXPECT_NEAR(std::sqrt(right / fileRight), gain, 0.02 * gain) << mode.file;
+        wwise.StopAll();
+        wwise.Update();
+        Render(rate / 4);
     }
     wwise.Uninit();
 }
