@@ -16,8 +16,8 @@ namespace {
 const char MAIN_BANK[] = "wwisePrj/GeneratedSoundBanks/Windows/main.bnk";
 // The title, game and result music the modes post.
 const std::vector<uint32_t> GAME_EVENTS = {1801198963u, 1963088955u, 4239768699u};
-// Posts in a run: title, game, result, title, game.
-constexpr size_t POSTS = 5;
+// Posts in a run: title, game, result, title, game, result, title.
+constexpr size_t POSTS = 7;
 
 // Lines of the sound engine in a run's stderr.
 uint64_t SoundLines(const std::string& text) {
@@ -75,8 +75,6 @@ TEST_P(GameWithHostileBank, RunsEveryScreenAtItsUsualCost) {
     const SoundRun hostile = RunWith(&bank);
     EXPECT_EQ(hostile.costs.result, 0);
     EXPECT_EQ(hostile.costs.screens, own.costs.screens);
-    // The sound engine's own lines: a run after another in one process may add a line of the
-    // game's about the mode the earlier run left.
     EXPECT_LE(hostile.soundLines, GetParam().lines) << hostile.costs.stderrText;
     ASSERT_EQ(soundtest::MaxVoices(), VOICES);
     EXPECT_LE(hostile.filesOpened, GetParam().files);
