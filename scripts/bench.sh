@@ -115,6 +115,24 @@ def classes(prefix, what):
 
 classes("BM_HostileXClass/", ".x model")
 classes("BM_HostileImage/", "image")
+
+def banks(prefix, what):
+    # One row for each kind of hostile bank against an ordinary bank of its size.
+    for name in sorted(n for n in runs if n.startswith(prefix)):
+        b = runs[name]
+        if b.get("error_occurred"):
+            continue
+        kind = name[len(prefix):].split("/")[0]
+        rows.append((f"{what} a hostile bank, {kind.replace('_', ' ')} ({kb(b['bank_kb'])}): time, sound "
+                     "memory, decoders opened, lines",
+                     f"{ms(b['hostile_ms'])}, {b['hostile_sound_kb'] / 1024:.1f} MiB, "
+                     f"{b['hostile_decoders']:.0f}, {b['hostile_lines']:.0f}",
+                     f"an ordinary bank of that size: {ms(b['ordinary_ms'])}, "
+                     f"{b['ordinary_sound_kb'] / 1024:.1f} MiB, {b['ordinary_decoders']:.0f}, "
+                     f"{b['ordinary_lines']:.0f}", b["hostile_over_ordinary"]))
+
+banks("BM_HostileBankLoad/", "Loading")
+banks("BM_HostileBankPostAll/", "Posting every event of")
 b = find("BM_HostileMotion")
 if b:
     rows.append((f"Reading a hostile {b['hostile_kb']:.0f} KB motion script (256 parts, one set asking for 1,024 "
