@@ -2,6 +2,7 @@
 // resident-size peak that one call adds.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
@@ -41,6 +42,29 @@ double PeakMb(F run) {
     const long before = StatusKb("VmRSS:");
     if (!run()) return -1;
     return (double)(StatusKb("VmHWM:") - before) / 1024;
+}
+
+// Times `hostile()` and `ordinary()` back to back in each iteration and sets
+// "hostile_ms", "ordinary_ms" (per iteration) and "hostile_over_ordinary".
+// The result is what `hostile()` returned last; `ordinary()` must succeed.
+template <class H, class O>
+bool TimeAgainstOrdinary(benchmark::State& state, H hostile, O ordinary) {
+    double hostileMs = 0, ordinaryMs = 0;
+    bool result = false, ordinaryOk = true;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        result = hostile();
+        const Clock::time_point t1 = Clock::now();
+        ordinaryOk = ordinary() && ordinaryOk;
+        hostileMs += Ms(t1 - t0);
+        ordinaryMs += Ms(Clock::now() - t1);
+    }
+    if (!ordinaryOk) state.SkipWithError("the ordinary file did not load");
+    const double n = (double)state.iterations();
+    state.counters["hostile_ms"] = hostileMs / n;
+    state.counters["ordinary_ms"] = ordinaryMs / n;
+    state.counters["hostile_over_ordinary"] = hostileMs / ordinaryMs;
+    return result;
 }
 
 }  // namespace benchfiles

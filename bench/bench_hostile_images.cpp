@@ -64,20 +64,8 @@ void BM_HostileImage(benchmark::State& state, const hostile::ImageClass* c) {
     d3d9::SetBackend(d3d9::Backend::Recording);
     const Pair& files = FilesOf(*c);
     if (files.hostile.empty() || files.ordinary.empty()) return state.SkipWithError("a file was not made");
-    double hostileMs = 0, ordinaryMs = 0;
-    bool decoded = false;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        decoded = Decode(files.hostile);
-        const Clock::time_point t1 = Clock::now();
-        if (!Decode(files.ordinary)) return state.SkipWithError("the ordinary file did not load");
-        hostileMs += Ms(t1 - t0);
-        ordinaryMs += Ms(Clock::now() - t1);
-    }
-    const double n = (double)state.iterations();
-    state.counters["hostile_ms"] = hostileMs / n;
-    state.counters["ordinary_ms"] = ordinaryMs / n;
-    state.counters["hostile_over_ordinary"] = hostileMs / ordinaryMs;
+    const bool decoded =
+        TimeAgainstOrdinary(state, [&] { return Decode(files.hostile); }, [&] { return Decode(files.ordinary); });
     state.counters["hostile_mb"] = (double)files.hostile.size() / (1 << 20);
     state.counters["ordinary_mb"] = (double)files.ordinary.size() / (1 << 20);
     state.counters["refused"] = decoded ? 0 : 1;

@@ -33,19 +33,7 @@ void BM_HostileMotion(benchmark::State& state) {
     const std::string hostilePath = Scratch("keys_without_text.txt"), ordinaryPath = Scratch("motion.txt");
     hostile::WriteFile(hostilePath, hostileText);
     hostile::WriteFile(ordinaryPath, hostile::MotionWellFormed(16, keys, 1));
-    double hostileMs = 0, ordinaryMs = 0;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        LoadMotion(hostilePath);
-        const Clock::time_point t1 = Clock::now();
-        LoadMotion(ordinaryPath);
-        hostileMs += Ms(t1 - t0);
-        ordinaryMs += Ms(Clock::now() - t1);
-    }
-    const double n = (double)state.iterations();
-    state.counters["hostile_ms"] = hostileMs / n;
-    state.counters["ordinary_ms"] = ordinaryMs / n;
-    state.counters["hostile_over_ordinary"] = hostileMs / ordinaryMs;
+    TimeAgainstOrdinary(state, [&] { return LoadMotion(hostilePath); }, [&] { return LoadMotion(ordinaryPath); });
     state.counters["hostile_kb"] = FileMb(hostilePath) * 1024;
     state.counters["ordinary_kb"] = FileMb(ordinaryPath) * 1024;
     state.counters["hostile_peak_mb"] = PeakMb([&] { return LoadMotion(hostilePath); });
