@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every model the reader made must reach a root within as many steps as there are models.
     std::list<CScene*>* list = CScene::GetList(4);
     const size_t count = list->size();
+    // A part model is made only where the text has room for its "MODEL_FILENAME = ".
+    if (count > size / 17 + 1) abort();
     for (CScene* scene : *list) {
         size_t steps = 0;
         for (CSceneModel* p = CSceneModel::GetParent(static_cast<CSceneModel*>(scene)); p != nullptr;

@@ -96,22 +96,3 @@ FailScope::~FailScope() { FailAbove(0); }
 
 }  // namespace alloccount
 
-// Each test starts with every place's reports shown in full again, whatever
-// earlier tests of the same program reported. Here because this file is
-// linked into every test program (it defines operator new).
-#include <gtest/gtest.h>
-
-#include "platform/win32/report_lines.h"
-
-namespace {
-
-class FreshReports : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { reportstest::Reset(); }
-};
-
-const bool g_freshReports = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshReports);
-    return true;
-}();
-
-}  // namespace
