@@ -1,10 +1,14 @@
 // Reports that a data file can repeat without end collapse into a few lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/win32/report_lines.h"
+#include "platform/win32/win_api.h"
+#include "platform/win32/win_assert.h"
+#include "platform/win32/win_testing.h"
 
 namespace {
 
@@ -74,6 +78,27 @@ TEST_F(ReportLines, AQuietPlaceStartsAFreshBurstAfterItsCount) {
     reports::Line("bank", "line 0");
     const std::vector<std::string> expected = {"bank: 10 more like this not shown", "line 0"};
     EXPECT_EQ(reportstest::TakePrinted(), expected);
+}
+
+TEST_F(ReportLines, AssertionsAndMessageBoxesCollapseOnStderrButAreAllRecorded) {
+    win32test::SetHeadless(true);
+    win32test::TakeAssertions();
+    win32test::TakeMessageBoxes();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_MSG(false, "テクスチャの読み込みに失敗しました");
+        MessageBoxA(nullptr, "キーボードがねぇ！", "警告！", MB_ICONWARNING);
+    }
+    reports::Flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+    EXPECT_NE(err.find("Assertion failed: テクスチャの読み込みに失敗しました ("), std::string::npos) << err;
+    EXPECT_NE(err.find("[警告！] キーボードがねぇ！\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(": 999 more like this not shown"), std::string::npos) << err;
+    // Tests still see every one.
+    EXPECT_EQ(win32test::TakeAssertions().size(), 1000u);
+    EXPECT_EQ(win32test::TakeMessageBoxes().size(), 1000u);
+    win32test::SetHeadless(false);
 }
 
 }  // namespace
