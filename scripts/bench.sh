@@ -94,14 +94,16 @@ def size(b):
 def kb(x):
     return f"{x:.0f} KB" if x < 10240 else f"{x / 1024:.1f} MB"
 
+def kinds(prefix):
+    # (kind, result) of each benchmark named prefix + kind, in name order.
+    for name in sorted(n for n in runs if n.startswith(prefix)):
+        if not runs[name].get("error_occurred"):
+            yield name[len(prefix):].split("/")[0], runs[name]
+
 def classes(prefix, what):
     # One row for each kind of hostile file: its load against an ordinary file of
     # its format and about its size, loaded in the same run.
-    for name in sorted(n for n in runs if n.startswith(prefix)):
-        b = runs[name]
-        if b.get("error_occurred"):
-            continue
-        kind = name[len(prefix):].split("/")[0]
+    for kind, b in kinds(prefix):
         hostile_kb, ordinary_kb = size(b)
         outcome = "refused" if b.get("refused", 0) or b.get("hostile_loaded", 1) == 0 else "read"
         lines = b.get("hostile_lines", b.get("lines"))
@@ -118,11 +120,7 @@ classes("BM_HostileImage/", "image")
 
 def banks(prefix, what):
     # One row for each kind of hostile bank against an ordinary bank of its size.
-    for name in sorted(n for n in runs if n.startswith(prefix)):
-        b = runs[name]
-        if b.get("error_occurred"):
-            continue
-        kind = name[len(prefix):].split("/")[0]
+    for kind, b in kinds(prefix):
         rows.append((f"{what} a hostile bank, {kind.replace('_', ' ')} ({kb(b['bank_kb'])}): time, sound "
                      "memory, decoders opened, lines",
                      f"{ms(b['hostile_ms'])}, {b['hostile_sound_kb'] / 1024:.1f} MiB, "
