@@ -360,10 +360,10 @@ TEST_F(TextureFileTest, ARefusedFileIsDecodedOnceUntilItChanges) {
 // libjpeg's own memory, the texture) refuses the file with a message and
 // leaves nothing behind; it is not held against the file afterwards.
 TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
-    hostile::PngSpec png;
+    hostile::PngRecipe png;
     png.width = png.height = 40, png.colourType = 6, png.interlaced = true,
     png.picture = hostile::Picture::Noise;
-    hostile::JpegSpec jpeg;
+    hostile::JpegRecipe jpeg;
     jpeg.width = jpeg.height = 40, jpeg.scans = hostile::SimpleProgression(3);
     const std::pair<std::string, std::string> files[] = {{"oom.png", hostile::EncodePng(png)},
                                                          {"oom.jpg", hostile::EncodeJpeg(jpeg)}};
@@ -427,11 +427,11 @@ TEST(TextureMemoryTest, ATextureWithoutRoomIsRefusedBeforeItIsDecoded) {
     IDirect3DDevice9* device = d3d9test::CreateDevice(d3d9::Backend::Recording);
     ASSERT_NE(device, nullptr);
     d3d9rec::SetLogging(false);
-    hostile::PngSpec spec;
-    spec.width = spec.height = 4096;
-    spec.level = 1;
+    hostile::PngRecipe recipe;
+    recipe.width = recipe.height = 4096;
+    recipe.level = 1;
     const std::string dir = ::testing::TempDir() + "d3dx9_room/";
-    ASSERT_TRUE(hostile::WriteFile(dir + "big.png", hostile::EncodePng(spec)));
+    ASSERT_TRUE(hostile::WriteFile(dir + "big.png", hostile::EncodePng(recipe)));
     const char* const spellings[] = {"big.png", "BIG.png", "Big.PNG", "./big.png", "bIg.png"};
 
     IDirect3DTexture9* textures[5] = {};

@@ -155,12 +155,12 @@ TEST(HostileImages, ConformantProgressionsOfAHundredScansAtThePixelCapLoad) {
         bool arithmetic;
     } cases[] = {{"colour, no subsampling, Huffman", 3, false}, {"grey, arithmetic", 1, true}};
     for (const Case& c : cases) {
-        hostile::JpegSpec spec;
-        spec.width = 8192, spec.height = 2048, spec.components = c.components, spec.arithmetic = c.arithmetic;
-        spec.hSampling = spec.vSampling = 1;
-        const std::string oneScan = hostile::EncodeJpeg(spec);
-        spec.scans = hostile::ConformantProgression(c.components, 100);
-        const std::string progressive = hostile::EncodeJpeg(spec);
+        hostile::JpegRecipe recipe;
+        recipe.width = 8192, recipe.height = 2048, recipe.components = c.components, recipe.arithmetic = c.arithmetic;
+        recipe.hSampling = recipe.vSampling = 1;
+        const std::string oneScan = hostile::EncodeJpeg(recipe);
+        recipe.scans = hostile::ConformantProgression(c.components, 100);
+        const std::string progressive = hostile::EncodeJpeg(recipe);
         ASSERT_FALSE(oneScan.empty() || progressive.empty()) << c.name;
 
         d3dx9::DecodedImage want, got;

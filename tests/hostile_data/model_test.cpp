@@ -105,7 +105,7 @@ namespace {
 // header, so the run costs the memory of a few textures and their decodes.
 TEST(HostileModels, OneLargeTextureUnderManySpellingsTakesNoMoreThanTheTextureMemory) {
     datarun::GameFolder folder;
-    hostile::PngSpec big;
+    hostile::PngRecipe big;
     big.width = big.height = 4096;
     big.level = 1;
     folder.Write("data/TEXTURE/big.png", hostile::EncodePng(big));

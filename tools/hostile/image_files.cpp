@@ -51,7 +51,7 @@ struct EncodeErrors {
 
 // libjpeg's work, in a function whose only locals with destructors are made
 // before setjmp. Returns the malloc'd file or null.
-unsigned char* RunJpegEncoder(const JpegSpec& spec, const jpeg_scan_info* script, int scans,
+unsigned char* RunJpegEncoder(const JpegRecipe& recipe, const jpeg_scan_info* script, int scans,
                               unsigned char* row, unsigned long& size) {
     jpeg_compress_struct cinfo{};
     EncodeErrors errors{};
@@ -66,20 +66,20 @@ unsigned char* RunJpegEncoder(const JpegSpec& spec, const jpeg_scan_info* script
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = (JDIMENSION)spec.width;
-    cinfo.image_height = (JDIMENSION)spec.height;
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 3 ? JCS_RGB : JCS_CMYK;
+    cinfo.image_width = (JDIMENSION)recipe.width;
+    cinfo.image_height = (JDIMENSION)recipe.height;
+    cinfo.input_components = recipe.components;
+    cinfo.in_color_space = recipe.components == 1 ? JCS_GRAYSCALE : recipe.components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
     for (int i = 0; i < cinfo.num_components; ++i)
         cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    if (spec.components > 1) {
-        cinfo.comp_info[0].h_samp_factor = spec.hSampling;
-        cinfo.comp_info[0].v_samp_factor = spec.vSampling;
+    if (recipe.components > 1) {
+        cinfo.comp_info[0].h_samp_factor = recipe.hSampling;
+        cinfo.comp_info[0].v_samp_factor = recipe.vSampling;
     }
-    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
-    cinfo.restart_interval = (unsigned)spec.restartInterval;
+    cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
+    cinfo.restart_interval = (unsigned)recipe.restartInterval;
     if (scans > 0) {
         cinfo.scan_info = script;
         cinfo.num_scans = scans;
@@ -88,10 +88,10 @@ unsigned char* RunJpegEncoder(const JpegSpec& spec, const jpeg_scan_info* script
     Noise noise;
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = (int)cinfo.next_scanline;
-        for (int x = 0; x < spec.width; ++x)
-            for (int c = 0; c < spec.components; ++c)
-                row[(size_t)x * spec.components + c] =
-                    Sample(spec.picture, x, y, c, spec.width, spec.height, noise);
+        for (int x = 0; x < recipe.width; ++x)
+            for (int c = 0; c < recipe.components; ++c)
+                row[(size_t)x * recipe.components + c] =
+                    Sample(recipe.picture, x, y, c, recipe.width, recipe.height, noise);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -153,9 +153,9 @@ std::string ScanHeader(const std::string& jpeg, const Segment& like, int ss, int
 
 }  // namespace
 
-std::string EncodeJpeg(const JpegSpec& spec) {
+std::string EncodeJpeg(const JpegRecipe& recipe) {
     std::vector<jpeg_scan_info> script;
-    for (const JpegScan& s : spec.scans) {
+    for (const JpegScan& s : recipe.scans) {
         jpeg_scan_info info{};
         info.comps_in_scan = (int)s.components.size();
         for (size_t i = 0; i < s.components.size() && i < MAX_COMPS_IN_SCAN; ++i)
@@ -163,9 +163,9 @@ std::string EncodeJpeg(const JpegSpec& spec) {
         info.Ss = s.ss, info.Se = s.se, info.Ah = s.ah, info.Al = s.al;
         script.push_back(info);
     }
-    std::vector<unsigned char> row((size_t)spec.width * spec.components);
+    std::vector<unsigned char> row((size_t)recipe.width * recipe.components);
     unsigned long size = 0;
-    unsigned char* out = RunJpegEncoder(spec, script.data(), (int)script.size(), row.data(), size);
+    unsigned char* out = RunJpegEncoder(recipe, script.data(), (int)script.size(), row.data(), size);
     if (!out) return std::string();
     std::string bytes(reinterpret_cast<char*>(out), size);
     std::free(out);
@@ -223,14 +223,14 @@ std::string JpegEveryBitItsOwnScan(int width, int height, int components, bool a
     // band and any bit of it, and the data of one DC refinement any bit.
     std::vector<int> all;
     for (int c = 0; c < components; ++c) all.push_back(c);
-    JpegSpec spec;
-    spec.width = width, spec.height = height, spec.components = components;
-    spec.hSampling = spec.vSampling = 1;
-    spec.picture = Picture::Flat;
-    spec.arithmetic = arithmetic;
-    spec.scans = {{all, 0, 0, 0, 10}, {all, 0, 0, 10, 9}};
-    for (int c = 0; c < components; ++c) spec.scans.push_back({{c}, 1, 63, 0, 10});
-    const std::string base = EncodeJpeg(spec);
+    JpegRecipe recipe;
+    recipe.width = width, recipe.height = height, recipe.components = components;
+    recipe.hSampling = recipe.vSampling = 1;
+    recipe.picture = Picture::Flat;
+    recipe.arithmetic = arithmetic;
+    recipe.scans = {{all, 0, 0, 0, 10}, {all, 0, 0, 10, 9}};
+    for (int c = 0; c < components; ++c) recipe.scans.push_back({{c}, 1, 63, 0, 10});
+    const std::string base = EncodeJpeg(recipe);
     const std::vector<Segment> segments = Segments(base);
     std::vector<size_t> scans;
     for (size_t i = 0; i < segments.size(); ++i)
@@ -326,8 +326,8 @@ int Channels(int colourType) {
     }
 }
 
-size_t RowBytes(const PngSpec& spec, size_t columns) {
-    return (columns * (size_t)Channels(spec.colourType) * (size_t)spec.bitDepth + 7) / 8;
+size_t RowBytes(const PngRecipe& recipe, size_t columns) {
+    return (columns * (size_t)Channels(recipe.colourType) * (size_t)recipe.bitDepth + 7) / 8;
 }
 
 // The zlib stream of `rows` followed by `extraZeros` zero bytes, made piece by piece.
@@ -363,17 +363,17 @@ std::string Deflate(const std::string& rows, size_t extraZeros, int level) {
     return out;
 }
 
-std::string Header(const PngSpec& spec) {
+std::string Header(const PngRecipe& recipe) {
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string ihdr;
-    Put32(ihdr, (uint32_t)spec.width);
-    Put32(ihdr, (uint32_t)spec.height);
-    ihdr += {(char)spec.bitDepth, (char)spec.colourType, 0, 0, (char)(spec.interlaced ? 1 : 0)};
+    Put32(ihdr, (uint32_t)recipe.width);
+    Put32(ihdr, (uint32_t)recipe.height);
+    ihdr += {(char)recipe.bitDepth, (char)recipe.colourType, 0, 0, (char)(recipe.interlaced ? 1 : 0)};
     png += PngChunk("IHDR", ihdr);
-    if (spec.colourType == 3) {
+    if (recipe.colourType == 3) {
         std::string palette;
         for (int i = 0; i < 256; ++i) palette += {(char)i, (char)(255 - i), (char)(i / 2)};
-        png += PngChunk("PLTE", palette.substr(0, 3 * ((size_t)1 << std::min(spec.bitDepth, 8))));
+        png += PngChunk("PLTE", palette.substr(0, 3 * ((size_t)1 << std::min(recipe.bitDepth, 8))));
     }
     return png;
 }
@@ -407,53 +407,53 @@ std::string PngChunk(const char type[4], const std::string& data) {
 
 std::string Zlib(const std::string& data, int level) { return Deflate(data, 0, level); }
 
-std::string PngRows(const PngSpec& spec) {
+std::string PngRows(const PngRecipe& recipe) {
     // Adam7: the first column and row of each pass, and its steps.
     static const int kX0[7] = {0, 4, 0, 2, 0, 1, 0}, kY0[7] = {0, 0, 4, 0, 2, 0, 1};
     static const int kDx[7] = {8, 8, 4, 4, 2, 2, 1}, kDy[7] = {8, 8, 8, 4, 4, 2, 2};
     std::string rows;
     Noise noise;
-    const int passes = spec.interlaced ? 7 : 1;
+    const int passes = recipe.interlaced ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
-        const int x0 = spec.interlaced ? kX0[pass] : 0, y0 = spec.interlaced ? kY0[pass] : 0;
-        const int dx = spec.interlaced ? kDx[pass] : 1, dy = spec.interlaced ? kDy[pass] : 1;
-        if (spec.width <= x0 || spec.height <= y0) continue;
-        const size_t columns = (size_t)(spec.width - x0 + dx - 1) / dx;
-        const size_t bytes = RowBytes(spec, columns);
-        for (int y = y0; y < spec.height; y += dy) {
+        const int x0 = recipe.interlaced ? kX0[pass] : 0, y0 = recipe.interlaced ? kY0[pass] : 0;
+        const int dx = recipe.interlaced ? kDx[pass] : 1, dy = recipe.interlaced ? kDy[pass] : 1;
+        if (recipe.width <= x0 || recipe.height <= y0) continue;
+        const size_t columns = (size_t)(recipe.width - x0 + dx - 1) / dx;
+        const size_t bytes = RowBytes(recipe, columns);
+        for (int y = y0; y < recipe.height; y += dy) {
             rows += '\0';
-            if (spec.picture == Picture::Flat) {
+            if (recipe.picture == Picture::Flat) {
                 rows.append(bytes, '\0');
                 continue;
             }
             for (size_t i = 0; i < bytes; ++i)
-                rows += (char)Sample(spec.picture, (int)(i * 8 / (size_t)spec.bitDepth) % spec.width, y, 0,
-                                     spec.width, spec.height, noise);
+                rows += (char)Sample(recipe.picture, (int)(i * 8 / (size_t)recipe.bitDepth) % recipe.width, y, 0,
+                                     recipe.width, recipe.height, noise);
         }
     }
     return rows;
 }
 
-std::string EncodePng(const PngSpec& spec, const std::string& chunksBeforeIdat) {
-    return Header(spec) + chunksBeforeIdat + Idats(Zlib(PngRows(spec), spec.level), spec.idatBytes) + End();
+std::string EncodePng(const PngRecipe& recipe, const std::string& chunksBeforeIdat) {
+    return Header(recipe) + chunksBeforeIdat + Idats(Zlib(PngRows(recipe), recipe.level), recipe.idatBytes) + End();
 }
 
-std::string PngWithStrayBytes(const PngSpec& spec, const std::string& stray, Stray where) {
-    const std::string stream = Zlib(PngRows(spec), spec.level);
+std::string PngWithStrayBytes(const PngRecipe& recipe, const std::string& stray, Stray where) {
+    const std::string stream = Zlib(PngRows(recipe), recipe.level);
     if (where == Stray::InLastIdat)
-        return Header(spec) + Idats(stream + stray, stream.size() + stray.size()) + End();
-    return Header(spec) + Idats(stream, stream.size()) + PngChunk("IDAT", stray) + End();
+        return Header(recipe) + Idats(stream + stray, stream.size() + stray.size()) + End();
+    return Header(recipe) + Idats(stream, stream.size()) + PngChunk("IDAT", stray) + End();
 }
 
-std::string PngWithOverlongData(const PngSpec& spec, size_t extra) {
-    return Header(spec) + Idats(Deflate(PngRows(spec), extra, 9), spec.idatBytes) + End();
+std::string PngWithOverlongData(const PngRecipe& recipe, size_t extra) {
+    return Header(recipe) + Idats(Deflate(PngRows(recipe), extra, 9), recipe.idatBytes) + End();
 }
 
-std::string PngWithTinyIdats(const PngSpec& spec, size_t piece, int empties) {
-    return Header(spec) + Idats(Zlib(PngRows(spec), spec.level), piece, empties) + End();
+std::string PngWithTinyIdats(const PngRecipe& recipe, size_t piece, int empties) {
+    return Header(recipe) + Idats(Zlib(PngRows(recipe), recipe.level), piece, empties) + End();
 }
 
-std::string PngWithChunks(const PngSpec& spec, const char type[4], int count, size_t inflated) {
+std::string PngWithChunks(const PngRecipe& recipe, const char type[4], int count, size_t inflated) {
     const std::string t(type, 4);
     const std::string zeros(inflated, '\0');
     std::string data;
@@ -474,36 +474,36 @@ std::string PngWithChunks(const PngSpec& spec, const char type[4], int count, si
     std::string chunks;
     chunks.reserve(chunk.size() * (size_t)count);
     for (int i = 0; i < count; ++i) chunks += chunk;
-    return EncodePng(spec, chunks);
+    return EncodePng(recipe, chunks);
 }
 
 // ---- classes -----------------------------------------------------------------
 
 namespace {
 
-JpegSpec Cap(int components, Picture picture) {
-    JpegSpec spec;
-    spec.width = 8192, spec.height = 2048, spec.components = components, spec.picture = picture;
-    return spec;
+JpegRecipe Cap(int components, Picture picture) {
+    JpegRecipe recipe;
+    recipe.width = 8192, recipe.height = 2048, recipe.components = components, recipe.picture = picture;
+    return recipe;
 }
 
-PngSpec PngCap(int colourType, int bitDepth) {
-    PngSpec spec;
-    spec.width = 4096, spec.height = 4096, spec.colourType = colourType, spec.bitDepth = bitDepth;
-    spec.picture = Picture::Flat;
-    return spec;
+PngRecipe PngCap(int colourType, int bitDepth) {
+    PngRecipe recipe;
+    recipe.width = 4096, recipe.height = 4096, recipe.colourType = colourType, recipe.bitDepth = bitDepth;
+    recipe.picture = Picture::Flat;
+    return recipe;
 }
 
-PngSpec SmallPng() {
-    PngSpec spec;
-    spec.width = 32, spec.height = 32;
-    return spec;
+PngRecipe SmallPng() {
+    PngRecipe recipe;
+    recipe.width = 32, recipe.height = 32;
+    return recipe;
 }
 
-JpegSpec SmallJpeg() {
-    JpegSpec spec;
-    spec.width = 64, spec.height = 64;
-    return spec;
+JpegRecipe SmallJpeg() {
+    JpegRecipe recipe;
+    recipe.width = 64, recipe.height = 64;
+    return recipe;
 }
 
 }  // namespace
@@ -513,9 +513,9 @@ const std::vector<ImageClass>& ImageClasses() {
         {"jpeg_repeated_scan",
          "progressive 8192x2048 colour, flat, its last scan written again up to 499 scans",
          [] {
-             JpegSpec spec = Cap(3, Picture::Flat);
-             spec.scans = SimpleProgression(3);
-             return JpegRepeatLastScan(EncodeJpeg(spec), 489);
+             JpegRecipe recipe = Cap(3, Picture::Flat);
+             recipe.scans = SimpleProgression(3);
+             return JpegRepeatLastScan(EncodeJpeg(recipe), 489);
          }},
         {"jpeg_every_bit_scan",
          "progressive 8192x2048 grey, every coefficient refined one bit a scan: 704 scans",
@@ -528,9 +528,9 @@ const std::vector<ImageClass>& ImageClasses() {
         {"jpeg_sequential_rescan",
          "sequential 8192x2048 colour in separate scans, flat, the luma scan written 10 times more",
          [] {
-             JpegSpec spec = Cap(3, Picture::Flat);
-             spec.scans = SequentialScans(3);
-             return JpegRepeatFirstScan(EncodeJpeg(spec), 10);
+             JpegRecipe recipe = Cap(3, Picture::Flat);
+             recipe.scans = SequentialScans(3);
+             return JpegRepeatFirstScan(EncodeJpeg(recipe), 10);
          }},
         {"jpeg_app_segments", "64x64 baseline with 64 APP1 segments of 65,533 bytes",
          [] { return JpegWithSegments(EncodeJpeg(SmallJpeg()), 0xE1, 65533, 64); }},
@@ -544,25 +544,25 @@ const std::vector<ImageClass>& ImageClasses() {
          }},
         {"jpeg_restarts", "baseline 4096x4096 colour with a restart marker after every MCU",
          [] {
-             JpegSpec spec;
-             spec.width = spec.height = 4096;
-             spec.restartInterval = 1;
-             return EncodeJpeg(spec);
+             JpegRecipe recipe;
+             recipe.width = recipe.height = 4096;
+             recipe.restartInterval = 1;
+             return EncodeJpeg(recipe);
          }},
         {"jpeg_cmyk_progressive",
          "progressive 4096x4096 CMYK, no subsampling: the largest coefficient buffer",
          [] {
-             JpegSpec spec;
-             spec.width = spec.height = 4096, spec.components = 4;
-             spec.hSampling = spec.vSampling = 1;
-             spec.scans = SimpleProgression(4);
-             return EncodeJpeg(spec);
+             JpegRecipe recipe;
+             recipe.width = recipe.height = 4096, recipe.components = 4;
+             recipe.hSampling = recipe.vSampling = 1;
+             recipe.scans = SimpleProgression(4);
+             return EncodeJpeg(recipe);
          }},
         {"jpeg_cut_short", "progressive 8192x2048 colour, cut after its first scan",
          [] {
-             JpegSpec spec = Cap(3, Picture::Smooth);
-             spec.scans = SimpleProgression(3);
-             const std::string whole = EncodeJpeg(spec);
+             JpegRecipe recipe = Cap(3, Picture::Smooth);
+             recipe.scans = SimpleProgression(3);
+             const std::string whole = EncodeJpeg(recipe);
              const std::vector<Segment> segments = Segments(whole);
              for (const Segment& s : segments)
                  if (s.marker == 0xDA) return whole.substr(0, s.end);
@@ -588,16 +588,16 @@ const std::vector<ImageClass>& ImageClasses() {
          [] { return PngWithChunks(SmallPng(), "sPLT", 100, 6 * 4096); }},
         {"png_interlaced_cap", "interlaced 4096x4096 16-bit RGBA, flat",
          [] {
-             PngSpec spec = PngCap(6, 16);
-             spec.interlaced = true;
-             return EncodePng(spec);
+             PngRecipe recipe = PngCap(6, 16);
+             recipe.interlaced = true;
+             return EncodePng(recipe);
          }},
         {"png_cut_short", "4096x4096 RGBA whose image data stops after its first 16 KB",
          [] {
-             PngSpec spec = PngCap(6, 8), firstRows = spec;
+             PngRecipe recipe = PngCap(6, 8), firstRows = recipe;
              firstRows.height = 4, firstRows.picture = Picture::Noise;
              const std::string stream = Zlib(PngRows(firstRows), 9);
-             return Header(spec) + Idats(stream.substr(0, 16384), 16384) + End();
+             return Header(recipe) + Idats(stream.substr(0, 16384), 16384) + End();
          }},
     };
     return classes;
@@ -610,13 +610,13 @@ std::string OrdinaryImageLike(const std::string& like, size_t bytes) {
     const int sampleSide = 128;
     auto make = [&](int w, int h) {
         if (png) {
-            PngSpec spec;
-            spec.width = w, spec.height = h, spec.picture = Picture::Noise, spec.level = 6;
-            return EncodePng(spec);
+            PngRecipe recipe;
+            recipe.width = w, recipe.height = h, recipe.picture = Picture::Noise, recipe.level = 6;
+            return EncodePng(recipe);
         }
-        JpegSpec spec;
-        spec.width = w, spec.height = h, spec.picture = Picture::Noise, spec.quality = 90;
-        return EncodeJpeg(spec);
+        JpegRecipe recipe;
+        recipe.width = w, recipe.height = h, recipe.picture = Picture::Noise, recipe.quality = 90;
+        return EncodeJpeg(recipe);
     };
     const double perPixel = (double)make(sampleSide, sampleSide).size() / (sampleSide * sampleSide);
     int side = (int)std::sqrt((double)bytes / perPixel);

@@ -26,7 +26,8 @@ enum class Picture {
     Noise,   // every coefficient busy: the size of an ordinary photograph
 };
 
-struct JpegSpec {
+// What a generated JPEG is made of.
+struct JpegRecipe {
     int width = 64, height = 64;
     int components = 3;                // 1 grey, 3 YCbCr, 4 CMYK
     int hSampling = 2, vSampling = 2;  // of the first component; the others 1 x 1
@@ -38,7 +39,7 @@ struct JpegSpec {
 };
 
 // Encoded by libjpeg, which checks that the progression is consistent.
-std::string EncodeJpeg(const JpegSpec& spec);
+std::string EncodeJpeg(const JpegRecipe& recipe);
 
 // libjpeg's own progression for that many components (10 scans for colour).
 std::vector<JpegScan> SimpleProgression(int components);
@@ -68,7 +69,8 @@ std::string JpegWithSegments(const std::string& jpeg, int marker, size_t payload
 
 // ---- PNG -------------------------------------------------------------------
 
-struct PngSpec {
+// What a generated PNG is made of.
+struct PngRecipe {
     int width = 64, height = 64;
     int bitDepth = 8;
     int colourType = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
@@ -79,10 +81,10 @@ struct PngSpec {
 };
 
 // The filtered rows (every pass of an interlaced image), each starting with its filter byte.
-std::string PngRows(const PngSpec& spec);
+std::string PngRows(const PngRecipe& recipe);
 // A PNG with real CRCs and zlib checksums; `chunksBeforeIdat` are inserted
 // after IHDR (and PLTE) as they are, each a whole chunk.
-std::string EncodePng(const PngSpec& spec, const std::string& chunksBeforeIdat = "");
+std::string EncodePng(const PngRecipe& recipe, const std::string& chunksBeforeIdat = "");
 // One chunk: length, type, data, CRC.
 std::string PngChunk(const char type[4], const std::string& data);
 // `data` deflated into a zlib stream.
@@ -90,17 +92,17 @@ std::string Zlib(const std::string& data, int level = 9);
 
 // Where stray bytes after the end of the compressed image stream sit.
 enum class Stray { InLastIdat, InOwnIdat };
-std::string PngWithStrayBytes(const PngSpec& spec, const std::string& stray, Stray where);
+std::string PngWithStrayBytes(const PngRecipe& recipe, const std::string& stray, Stray where);
 // The image data as a zlib stream holding `extra` more zero bytes than the
 // image takes: a few KB that inflate to far more than the picture.
-std::string PngWithOverlongData(const PngSpec& spec, size_t extra);
+std::string PngWithOverlongData(const PngRecipe& recipe, size_t extra);
 // The image data cut into IDAT chunks of `piece` bytes, each followed by
 // `empties` empty IDAT chunks.
-std::string PngWithTinyIdats(const PngSpec& spec, size_t piece, int empties);
+std::string PngWithTinyIdats(const PngRecipe& recipe, size_t piece, int empties);
 // `count` ancillary chunks of `type` before the image data; zTXt, iTXt and
 // iCCP carry a zlib stream inflating to `inflated` bytes, the others
 // `inflated` bytes of text.
-std::string PngWithChunks(const PngSpec& spec, const char type[4], int count, size_t inflated);
+std::string PngWithChunks(const PngRecipe& recipe, const char type[4], int count, size_t inflated);
 
 // ---- classes of hostile file, for benchmarks and before/after figures ------
 
