@@ -70,6 +70,14 @@ void StopVoicesWhere(Engine& e, Pred pred) {
 // has no room for a decoder.
 void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const PlayingEvent& event) {
     const std::string file = FileName(bank, action.media);
+    const auto noMemory = [&] {
+        ReportAt("plays refused for want of sound memory", "event %u: out of sound memory; '%s' does not play",
+                 (unsigned)event.eventID, file.c_str());
+    };
+    const auto cannotPlay = [&](const std::string& why) {
+        ReportAt("plays of files that cannot play", "event %u: cannot play '%s': %s", (unsigned)event.eventID,
+                 file.c_str(), why.c_str());
+    };
     if (e.voices.size() >= kMaxVoices) {
         ReportAt("plays refused while every voice plays",
                  "event %u: all %zu voices are playing; '%s' does not play", (unsigned)event.eventID,
@@ -78,8 +86,7 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
     }
     MediaState& state = bank.media[action.media];
     if (state.status == MediaState::Unplayable) {
-        ReportAt("plays of files that cannot play", "event %u: cannot play '%s': %s", (unsigned)event.eventID,
-                 file.c_str(), bank.reasons[state.reason].c_str());
+        cannotPlay(bank.reasons[state.reason].c_str());
         return;
     }
     if (e.filesOpenedSinceRender >= kMaxFilesOpenedPerRender) {
@@ -89,8 +96,7 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
         return;
     }
     if (mem::Limit() && mem::InUse() + Decoder::kHeadroom > mem::Limit()) {
-        ReportAt("plays refused for want of sound memory",
-                 "event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID, file.c_str());
+        noMemory();
         return;
     }
     ++e.filesOpenedSinceRender;
@@ -99,14 +105,11 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
     Decoder* decoder = Decoder::Open(file.c_str(), reason, &failure);
     if (!decoder) {
         if (failure == Decoder::Failure::NoMemory) {
-            ReportAt("plays refused for want of sound memory",
-                     "event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID,
-                     file.c_str());
+            noMemory();
             return;
         }
         MarkUnplayable(bank, action.media, reason);
-        ReportAt("plays of files that cannot play", "event %u: cannot play '%s': %s", (unsigned)event.eventID,
-                 file.c_str(), reason.c_str());
+        cannotPlay(reason);
         return;
     }
     state.status = MediaState::Playable;
@@ -216,13 +219,15 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
         }
         ++checked;
         const std::string file = FileName(loaded, m);
-        const AkUniqueID event = bank.media[m].firstEvent;
         OpenFile opened;
         std::string reason;
+        const auto cannotPlay = [&] {
+            ReportAt("LoadBank: audio files that cannot play", "LoadBank(\"%s\"): event %u: '%s': %s", name,
+                     (unsigned)bank.media[m].firstEvent, file.c_str(), reason.c_str());
+        };
         if (OpenForRead(file.c_str(), opened, reason) != AK_Success) {
             MarkUnplayable(loaded, m, reason);
-            ReportAt("LoadBank: audio files that cannot play", "LoadBank(\"%s\"): event %u: '%s': %s", name,
-                     (unsigned)event, file.c_str(), reason.c_str());
+            cannotPlay();
             continue;
         }
         if (opened.identified) {
@@ -241,8 +246,7 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
             continue;
         }
         if (failure != Decoder::Failure::NoMemory) MarkUnplayable(loaded, m, reason);
-        ReportAt("LoadBank: audio files that cannot play", "LoadBank(\"%s\"): event %u: '%s': %s", name,
-                 (unsigned)event, file.c_str(), reason.c_str());
+        cannotPlay();
     }
     if (left) {
         Report(
