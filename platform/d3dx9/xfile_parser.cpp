@@ -685,8 +685,8 @@ bool Triangulate(const Scene& scene, TriangleMesh& out, std::string& error) {
         else
             out.materials.push_back(plainMaterial);
     }
-    std::vector<uint32_t> next(totalMaterials + 1,
-                               0);  // first the count of each attribute, then its write position
+    // First the count of each attribute, then its write position.
+    std::vector<uint32_t> next(totalMaterials + 1, 0);
     {
         uint32_t materialBase = 0;
         for (const Mesh& m : scene.meshes) {
