@@ -69,9 +69,10 @@ std::wstring FromUtf8(const char* text);
 struct OpenFile {
     AkFileDesc desc;
     AK::StreamMgr::IAkIOHookBlocking* hook = nullptr;
-    // The file itself, however it was named, when the file layer can tell.
+    // The file itself, however it was named, and its size and times, when
+    // the file layer can tell.
     bool identified = false;
-    uint64_t device = 0, inode = 0;
+    CAkDefaultIOHookBlocking::FileIdentity identity;
 };
 // AK_FileNotFound, AK_StreamMgrNotInitialized or AK_Fail, with `reason` filled.
 AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason);
@@ -148,20 +149,30 @@ struct PlayingEvent {
     void* cookie = nullptr;
 };
 
-// What the engine knows of one of a bank's audio files.
+// What the engine knows of one of a bank's audio files. Only a refusal for
+// what the file holds is kept, and only while the file stays as it was: a
+// file that was missing or would not open is looked for again at its next
+// play, as is one that has changed since it was refused.
 struct MediaState {
     enum Status : uint8_t { Unchecked, Playable, Unplayable };
     Status status = Unchecked;
-    uint32_t reason = 0;  // Unplayable: an index into LoadedBank::reasons
+    uint32_t refusal = 0;  // Unplayable: an index into LoadedBank::refusals
+};
+
+// A file refused for what it holds, as it was then; one for each file,
+// however many names of the bank reach it.
+struct Refusal {
+    CAkDefaultIOHookBlocking::FileIdentity file;
+    mem::String reason;
 };
 
 struct LoadedBank {
     mem::String fileName;
     AkBankID bankID = 0;
     Bank bank;
-    mem::Vector<MediaState> media;     // one for each of bank.media
-    mem::Vector<mem::String> reasons;  // why files cannot play, each said once
-    mem::Map<mem::String, uint32_t> reasonIndex;
+    mem::Vector<MediaState> media;  // one for each of bank.media
+    mem::Vector<Refusal> refusals;
+    mem::Map<std::pair<uint64_t, uint64_t>, uint32_t> refusalOf;  // device, inode -> refusal
 };
 
 struct Engine {

@@ -121,12 +121,15 @@ AKRESULT CAkDefaultIOHookBlocking::Close(AkFileDesc& in_fileDesc) {
 
 AkUInt32 CAkDefaultIOHookBlocking::GetBlockSize(AkFileDesc&) { return 1; }
 
-bool CAkDefaultIOHookBlocking::Identify(const AkFileDesc& in_fileDesc, uint64_t& out_device,
-                                        uint64_t& out_inode) const {
+bool CAkDefaultIOHookBlocking::Identify(const AkFileDesc& in_fileDesc, FileIdentity& out_identity) const {
     FILE* file = static_cast<FILE*>(in_fileDesc.hFile);
     struct stat info = {};
     if (!file || fstat(fileno(file), &info) != 0) return false;
-    out_device = (uint64_t)info.st_dev;
-    out_inode = (uint64_t)info.st_ino;
+    const auto nanoseconds = [](const timespec& t) { return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec; };
+    out_identity.device = (uint64_t)info.st_dev;
+    out_identity.inode = (uint64_t)info.st_ino;
+    out_identity.size = (int64_t)info.st_size;
+    out_identity.modified = nanoseconds(info.st_mtim);
+    out_identity.changed = nanoseconds(info.st_ctim);
     return true;
 }

@@ -83,9 +83,17 @@ public:
     AKRESULT Close(AkFileDesc& in_fileDesc) override;
     AkUInt32 GetBlockSize(AkFileDesc& in_fileDesc) override;
 
-    // The device and inode of a file this layer opened: one file may have
-    // many names (letter case, links), and is read once for all of them.
-    bool Identify(const AkFileDesc& in_fileDesc, uint64_t& out_device, uint64_t& out_inode) const;
+    // A file this layer opened, as the system knows it: one file may have many
+    // names (letter case, links), and is read once for all of them; a file
+    // whose size or times differ has changed since it was last seen.
+    struct FileIdentity {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0;
+        int64_t modified = 0, changed = 0;  // nanoseconds
+        bool SameFile(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+        bool operator==(const FileIdentity&) const = default;
+    };
+    bool Identify(const AkFileDesc& in_fileDesc, FileIdentity& out_identity) const;
 
 protected:
     AkDeviceID m_deviceID;

@@ -35,14 +35,24 @@ std::string FileName(const LoadedBank& bank, uint32_t media) {
     return std::string(bank.bank.FileName(media));
 }
 
-// Remembers that a file cannot play, so that no play tries it again.
-void MarkUnplayable(LoadedBank& bank, uint32_t media, const std::string& reason) {
-    auto [it, fresh] = bank.reasonIndex.emplace(mem::String(reason.data(), reason.size()), 0);
-    if (fresh) {
-        it->second = (uint32_t)bank.reasons.size();
-        bank.reasons.push_back(it->first);
+// Remembers that a file cannot play for what it holds, against the file as
+// it is now: until it changes, its plays are refused without reading it. A
+// file the file layer cannot identify is checked again at each play.
+void Refuse(LoadedBank& bank, uint32_t media, bool identified,
+            const CAkDefaultIOHookBlocking::FileIdentity& file, const std::string& reason) {
+    MediaState& state = bank.media[media];
+    state = MediaState();
+    if (!identified) return;
+    const std::pair<uint64_t, uint64_t> key(file.device, file.inode);
+    auto it = bank.refusalOf.find(key);
+    if (it == bank.refusalOf.end()) {
+        bank.refusals.emplace_back();
+        it = bank.refusalOf.emplace(key, (uint32_t)(bank.refusals.size() - 1)).first;
     }
-    bank.media[media] = {MediaState::Unplayable, it->second};
+    Refusal& refusal = bank.refusals[it->second];
+    refusal.file = file;
+    refusal.reason.assign(reason.data(), reason.size());
+    state = {MediaState::Unplayable, it->second};
 }
 
 void FreeVoiceResources(Engine& e, Voice& v) {
@@ -65,9 +75,10 @@ void StopVoicesWhere(Engine& e, Pred pred) {
 }
 
 // Starts a voice. A play is refused before any file is touched when every
-// voice plays, when its file is known not to play, when plays have opened
-// their share of files since the last render, or when the engine's memory
-// has no room for a decoder.
+// voice plays, when plays have opened their share of files since the last
+// render, or when the engine's memory has no room for a decoder. A file
+// refused for what it holds is opened only to see whether it has changed,
+// and is read again only if it has.
 void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const PlayingEvent& event) {
     const std::string file = FileName(bank, action.media);
     const auto noMemory = [&] {
@@ -85,30 +96,51 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
         return;
     }
     MediaState& state = bank.media[action.media];
-    if (state.status == MediaState::Unplayable) {
-        cannotPlay(bank.reasons[state.reason].c_str());
-        return;
-    }
+    const Refusal* refusal = state.status == MediaState::Unplayable ? &bank.refusals[state.refusal] : nullptr;
     if (e.filesOpenedSinceRender >= kMaxFilesOpenedPerRender) {
-        ReportAt("plays refused until the next render",
-                 "event %u: %zu files opened since the last render; '%s' does not play",
-                 (unsigned)event.eventID, kMaxFilesOpenedPerRender, file.c_str());
+        // Until the file can be looked at again, its refusal stands.
+        if (refusal) {
+            cannotPlay(refusal->reason.c_str());
+        } else {
+            ReportAt("plays refused until the next render",
+                     "event %u: %zu files opened since the last render; '%s' does not play",
+                     (unsigned)event.eventID, kMaxFilesOpenedPerRender, file.c_str());
+        }
         return;
     }
-    if (mem::Limit() && mem::InUse() + Decoder::kHeadroom > mem::Limit()) {
+    const auto noRoom = [] { return mem::Limit() && mem::InUse() + Decoder::kHeadroom > mem::Limit(); };
+    if (!refusal && noRoom()) {
         noMemory();
         return;
     }
     ++e.filesOpenedSinceRender;
     std::string reason;
+    OpenFile opened;
+    if (OpenForRead(file.c_str(), opened, reason) != AK_Success) {
+        state = MediaState();
+        cannotPlay(reason);
+        return;
+    }
+    if (refusal && opened.identified && opened.identity == refusal->file) {
+        CloseFile(opened);
+        cannotPlay(refusal->reason.c_str());
+        return;
+    }
+    if (noRoom()) {
+        CloseFile(opened);
+        noMemory();
+        return;
+    }
+    const bool identified = opened.identified;
+    const CAkDefaultIOHookBlocking::FileIdentity identity = opened.identity;
     Decoder::Failure failure = Decoder::Failure::None;
-    Decoder* decoder = Decoder::Open(file.c_str(), reason, &failure);
+    Decoder* decoder = Decoder::Open(opened, reason, &failure);
     if (!decoder) {
         if (failure == Decoder::Failure::NoMemory) {
             noMemory();
             return;
         }
-        MarkUnplayable(bank, action.media, reason);
+        Refuse(bank, action.media, identified, identity, reason);
         cannotPlay(reason);
         return;
     }
@@ -226,12 +258,13 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
                      (unsigned)bank.media[m].firstEvent, file.c_str(), reason.c_str());
         };
         if (OpenForRead(file.c_str(), opened, reason) != AK_Success) {
-            MarkUnplayable(loaded, m, reason);
-            cannotPlay();
+            cannotPlay();  // looked for again when it plays
             continue;
         }
-        if (opened.identified) {
-            auto [it, fresh] = files.emplace(std::make_pair(opened.device, opened.inode), m);
+        const bool identified = opened.identified;
+        const CAkDefaultIOHookBlocking::FileIdentity identity = opened.identity;
+        if (identified) {
+            auto [it, fresh] = files.emplace(std::make_pair(identity.device, identity.inode), m);
             if (!fresh) {
                 CloseFile(opened);
                 loaded.media[m] = loaded.media[it->second];
@@ -245,7 +278,7 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
             Decoder::Close(decoder);
             continue;
         }
-        if (failure != Decoder::Failure::NoMemory) MarkUnplayable(loaded, m, reason);
+        if (failure != Decoder::Failure::NoMemory) Refuse(loaded, m, identified, identity, reason);
         cannotPlay();
     }
     if (left) {

@@ -93,7 +93,7 @@ AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason) {
     }
     out.hook = d->hook;
     if (auto* ours = dynamic_cast<CAkDefaultIOHookBlocking*>(d->hook))
-        out.identified = ours->Identify(out.desc, out.device, out.inode);
+        out.identified = ours->Identify(out.desc, out.identity);
     return AK_Success;
 }
 

@@ -110,11 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return hostile::BankOfPlays({"title.ogg"}, 4000, 16, false, GAME_EVENTS); }, 0,
                     2 + 1 + POSTS* VOICES, 1 + POSTS* VOICES},
         // 65,536 files that do not exist: the bank's first 1,024 checked as it loads (the game's
-        // among them, so its plays touch no file), each kind of line shown 20 times, then counted.
+        // among them), and each post looks for its event's 16 again; each kind of line shown 20
+        // times, then counted.
         HostileBank{
             "65536_missing_files",
             [] { return hostile::BankOfPlays(hostile::MissingFiles(65536), 4096, 16, false, GAME_EVENTS); },
-            3 * 25, 2 + 1024, 0}),
+            3 * 25, 2 + 1024 + POSTS* VOICES, 0}),
     [](const ::testing::TestParamInfo<HostileBank>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -140,12 +140,13 @@ TEST_F(Hostile, ABankOfSixtyFiveThousandMissingFilesChecksAFewAndSaysSoInAFewLin
     EXPECT_EQ(lines[21], "sound: LoadBank: audio files that cannot play: " + std::to_string(checked - 20) +
                              " more like this not shown");
 
-    // The files found missing are not looked for again.
+    // A file found missing is looked for again when it plays.
     const Work first = Work::Now();
     EXPECT_NE(AK::SoundEngine::PostEvent(1, kObject), AK_INVALID_PLAYING_ID);
-    EXPECT_EQ(Work::Now().Since(first).opens, 0u);
+    EXPECT_EQ(Work::Now().Since(first).opens, 16u);
     EXPECT_EQ(soundtest::LastError(), "event 1: cannot play '000f.ogg': file not found");
-    // Posting every event: plays open only so many of the others before the next render.
+    AK::SoundEngine::RenderAudio();
+    // Posting every event: plays open only so many files before the next render.
     const Work posting = Work::Now();
     EXPECT_EQ(PostAll(4096), 4096u);
     reports::Flush();
@@ -417,4 +418,80 @@ TEST_F(Hostile, ALoopOfOneFrameKeepsItsPlaceOverAnyPause) {
     clock.Advance(1e6);  // eleven days between two renders
     AK::SoundEngine::RenderAudio();
     EXPECT_EQ(soundtest::Voices().size(), 1u);
+}
+
+// ---- refusals that end when their file changes ---------------------------------------------
+
+// Whether the engine's last report starts with `text`.
+bool Says(const std::string& text) { return soundtest::LastError().rfind(text, 0) == 0; }
+
+TEST_F(Hostile, AFileMissingWhenTheBankLoadsPlaysOnceItIsThere) {
+    Start();
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay late.wav\nend\n"), AK_Success);
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_EQ(soundtest::LastError(), "event 1: cannot play 'late.wav': file not found");
+    EXPECT_TRUE(soundtest::Voices().empty());
+    Write("late.wav", hostile::Wav(1, 22050, 100));
+    AK::SoundEngine::RenderAudio();
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
+}
+
+// A file refused for what it holds is refused again without being read while it stays the
+// same file with the same size and times; once it changes, its next play checks it again.
+TEST_F(Hostile, ARefusalForWhatAFileHoldsLastsUntilTheFileChanges) {
+    const std::string refused = "event 1: cannot play 'bad.wav': unsupported layout: 1 channels at 999 Hz";
+    struct Change {
+        const char* label;
+        std::function<void(const std::string& path)> apply;
+    } changes[] = {
+        {"written_over", [](const std::string& path) { hostile::WriteFile(path, hostile::Wav(1, 22050, 100)); }},
+        {"replaced", [](const std::string& path) {
+             hostile::WriteFile(path + ".new", hostile::Wav(1, 22050, 100));
+             fs::rename(path + ".new", path);
+         }},
+    };
+    Start();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        AK::SoundEngine::UnloadBank("hostile.bnk", nullptr);
+        Write("bad.wav", hostile::Wav(1, 999, 10));
+        ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay bad.wav\nend\n"), AK_Success);
+        for (int i = 0; i < 3; ++i) {  // still damaged: nothing read, no decoder opened
+            const Work before = Work::Now();
+            AK::SoundEngine::PostEvent(1, kObject);
+            const Work post = Work::Now().Since(before);
+            EXPECT_TRUE(Says(refused)) << soundtest::LastError();
+            EXPECT_EQ(post.decoders, 0u);
+            EXPECT_EQ(post.bytesRead, 0u);
+            EXPECT_LE(post.opens, 1u);
+            AK::SoundEngine::RenderAudio();
+        }
+        // Damaged otherwise: checked again, and refused for its new reason.
+        Write("bad.wav", hostile::Wav(1, 998, 20));
+        AK::SoundEngine::PostEvent(1, kObject);
+        EXPECT_TRUE(Says("event 1: cannot play 'bad.wav': unsupported layout: 1 channels at 998 Hz"))
+            << soundtest::LastError();
+        AK::SoundEngine::RenderAudio();
+        change.apply(Folder() + "bad.wav");
+        AK::SoundEngine::PostEvent(1, kObject);
+        EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
+        AK::SoundEngine::StopAll();
+        AK::SoundEngine::RenderAudio();
+    }
+}
+
+// Two names of one file (here a hard link) share its check: the file is read once as the bank
+// loads, and a play under the second name takes the first one's refusal.
+TEST_F(Hostile, AFileReachedUnderTwoNamesIsCheckedOnce) {
+    Write("a.wav", hostile::Wav(1, 999, 10));
+    fs::create_hard_link(Folder() + "a.wav", Folder() + "b.wav");
+    Start();
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay a.wav\nend\nevent 2\nplay b.wav\nend\n"), AK_Success);
+    const Work before = Work::Now();
+    AK::SoundEngine::PostEvent(2, kObject);
+    EXPECT_EQ(Work::Now().Since(before).bytesRead, 0u);
+    EXPECT_TRUE(Says("event 2: cannot play 'b.wav': unsupported layout: 1 channels at 999 Hz"))
+        << soundtest::LastError();
+    EXPECT_TRUE(soundtest::Voices().empty());
 }
