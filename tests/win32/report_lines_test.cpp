@@ -1,7 +1,12 @@
 // Reports that a data file can repeat without end collapse into a few lines.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,6 +18,8 @@
 #include "platform/win32/win_assert.h"
 #include "platform/win32/win_testing.h"
 #include "support/alloc_counter.h"
+
+extern char** environ;
 
 namespace {
 
@@ -324,6 +331,60 @@ TEST_F(ReportLines, APlaceRemembersAFewLinesWhateverItIsGiven) {
     // In a later pass a new line waits for the budget; however long, it keeps a little of its text.
     reports::Line("load", std::string(1 << 20, 'x'));
     EXPECT_LE(alloccount::Live(), before + 16 * 1024);
+}
+
+// ---- at exit ---------------------------------------------------------------------------
+
+// Runs this test program again with only `test` and the variable `name` set, and returns
+// what it printed on stderr.
+std::string RunChild(const std::string& test, const char* name, int& status) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "pipe failed";
+    const std::string filter = "--gtest_filter=" + test;
+    const std::string variable = std::string(name) + "=1";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 2);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(pipeFds[0]);
+        execve(self, argv, env.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(pipeFds[0]);
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// The child reports and leaves without a flush: the lines it held, and a new line still
+// waiting for its place's budget, are summed up as the program exits.
+TEST(ReportLinesAtExit, HeldLinesAreSummedUp) {
+    constexpr const char* kChild = "DRIVEGAME_REPORTS_EXIT_CHILD";
+    if (std::getenv(kChild)) {
+        for (int i = 0; i < 20; ++i) reports::Line("exit", Missing(i));
+        for (int i = 0; i < 4; ++i) reports::Line("exit", Missing(0));
+        reports::Flush();
+        reports::Line("exit", kNewFailure);
+        for (int i = 0; i < 3; ++i) reports::Line("exit", Missing(0));
+        return;
+    }
+    int status = 0;
+    const std::string err = RunChild("ReportLinesAtExit.HeldLinesAreSummedUp", kChild, status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    EXPECT_NE(
+        err.find(Missing(19) + "\nexit: 4 more like this not shown\nexit: 4 more like this not shown\n"),
+        std::string::npos)
+        << err;
 }
 
 }  // namespace
