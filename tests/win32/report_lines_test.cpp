@@ -1,7 +1,15 @@
 // Reports that a data file can repeat without end collapse into a few lines.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,8 +17,15 @@
 #include "platform/win32/win_api.h"
 #include "platform/win32/win_assert.h"
 #include "platform/win32/win_testing.h"
+#include "support/alloc_counter.h"
+
+extern char** environ;
 
 namespace {
+
+constexpr uint64_t kFrame = 16667;  // microseconds: 60 frames a second
+constexpr uint64_t kSecond = 1000000;
+constexpr uint64_t kMinute = 60 * kSecond;
 
 class ReportLines : public ::testing::Test {
 protected:
@@ -56,19 +71,33 @@ TEST_F(ReportLines, ALineAlreadyShownInTheBurstIsCounted) {
     EXPECT_EQ(reportstest::TakePrinted(), expected);
 }
 
-TEST_F(ReportLines, APlaceReportingEveryFramePrintsFewCountLines) {
+TEST_F(ReportLines, APlaceReportingEveryFramePrintsAFewLinesAMinute) {
     // One report and one flush per frame, for an hour of frames in one burst.
+    std::vector<uint64_t> times;
+    std::vector<std::string> printed;
     for (int frame = 0; frame < 225000; ++frame) {
         reports::Line("particle", "WtoBline.png is missing");
         reports::Flush();
+        for (std::string& line : reportstest::TakePrinted()) {
+            times.push_back(now);
+            printed.push_back(std::move(line));
+        }
         now += 16000;
     }
-    const std::vector<std::string> printed = reportstest::TakePrinted();
-    EXPECT_EQ(printed.front(), "WtoBline.png is missing");
-    // Each count line waits until the held lines match those already counted: logarithmic.
-    EXPECT_LE(printed.size(), 20u);
+    ASSERT_GE(printed.size(), 2u);
+    EXPECT_EQ(printed[0], "WtoBline.png is missing");
     EXPECT_EQ(printed[1], "particle: 1 more like this not shown");
-    EXPECT_EQ(reportstest::GetCounters().held, 224999u);
+    // Each count line of the first minute waits until the held lines match those already
+    // counted: logarithmic. Later the line is shown again and summed up about once a minute.
+    const uint64_t start = times[0];
+    EXPECT_LE(std::count_if(times.begin(), times.end(), [&](uint64_t t) { return t < start + kMinute; }), 12);
+    for (uint64_t minute = start + kMinute; minute < now; minute += kMinute) {
+        const auto lines = std::count_if(times.begin(), times.end(),
+                                         [&](uint64_t t) { return t >= minute && t < minute + kMinute; });
+        EXPECT_LE(lines, 3) << "minute " << (minute - start) / kMinute;
+        EXPECT_GE(lines, 1) << "minute " << (minute - start) / kMinute;
+    }
+    EXPECT_LE(printed.size(), 3u * 60);
 }
 
 TEST_F(ReportLines, AQuietPlaceStartsAFreshBurstAfterItsCount) {
@@ -99,6 +128,263 @@ TEST_F(ReportLines, AssertionsAndMessageBoxesCollapseOnStderrButAreAllRecorded) 
     EXPECT_EQ(win32test::TakeAssertions().size(), 1000u);
     EXPECT_EQ(win32test::TakeMessageBoxes().size(), 1000u);
     win32test::SetHeadless(false);
+}
+
+// ---- one place driven frame by frame, and the rules it keeps ----------------------------
+
+// What a run of one place printed, checked against the rules: the counts add up to what
+// was reported, held lines are summed up within a minute, and a line that comes due (not
+// printed in the last minute) is printed within a minute.
+struct Summary {
+    uint64_t reports = 0, texts = 0, counted = 0, held = 0;
+    uint64_t mostInAMinute = 0;  // lines printed in any 60 s
+    uint64_t longestHeld = 0;    // from a line held to the count line that sums it up
+    uint64_t longestDue = 0;     // from a line coming due to its printing
+    std::vector<std::string> lines;
+};
+
+class PlaceRun {
+public:
+    PlaceRun(uint64_t& now, bool followDueLines) : now_(now), followDue_(followDueLines) {}
+
+    void Report(const std::string& text) {
+        reports::Line(kPlace, text);
+        ++summary_.reports;
+        if (!followDue_ || dueSince_.count(text)) return;
+        const auto last = lastPrinted_.find(text);
+        if (last == lastPrinted_.end() || last->second + kMinute <= now_) dueSince_[text] = now_;
+    }
+
+    // The message loop's flush at the end of a frame; then the next frame.
+    void EndFrame() {
+        reports::Flush();
+        Collect();
+        now_ += kFrame;
+    }
+
+    // Ends the run with a minute and a second of frames without reports.
+    Summary Finish() {
+        for (uint64_t end = now_ + kMinute + kSecond; now_ < end;) EndFrame();
+        for (const Held& h : held_) summary_.longestHeld = std::max(summary_.longestHeld, now_ - h.at);
+        for (const auto& [text, since] : dueSince_)
+            summary_.longestDue = std::max(summary_.longestDue, now_ - since);
+        for (size_t first = 0, last = 0; last < times_.size(); ++last) {
+            while (times_[first] + kMinute <= times_[last]) ++first;
+            summary_.mostInAMinute = std::max<uint64_t>(summary_.mostInAMinute, last - first + 1);
+        }
+        summary_.held = reportstest::GetCounters().held;
+        return summary_;
+    }
+
+    static constexpr const char* kPlace = "texture";
+
+private:
+    struct Held {
+        uint64_t at, lines;
+    };
+
+    void Collect() {
+        const uint64_t held = reportstest::GetCounters().held;
+        if (held > heldSeen_) held_.push_back({now_, held - heldSeen_});
+        heldSeen_ = held;
+        static const std::string prefix = std::string(kPlace) + ": ", suffix = " more like this not shown";
+        for (std::string& line : reportstest::TakePrinted()) {
+            times_.push_back(now_);
+            if (line.size() > prefix.size() + suffix.size() && line.compare(0, prefix.size(), prefix) == 0 &&
+                line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                // Sums up the oldest held lines.
+                uint64_t n = std::stoull(line.substr(prefix.size()));
+                summary_.counted += n;
+                while (n > 0 && !held_.empty()) {
+                    Held& h = held_.front();
+                    const uint64_t take = std::min(n, h.lines);
+                    summary_.longestHeld = std::max(summary_.longestHeld, now_ - h.at);
+                    h.lines -= take;
+                    n -= take;
+                    if (h.lines == 0) held_.pop_front();
+                }
+            } else {
+                ++summary_.texts;
+                if (followDue_) {
+                    const auto due = dueSince_.find(line);
+                    if (due != dueSince_.end()) {
+                        summary_.longestDue = std::max(summary_.longestDue, now_ - due->second);
+                        dueSince_.erase(due);
+                    }
+                    lastPrinted_[line] = now_;
+                }
+            }
+            summary_.lines.push_back(std::move(line));
+        }
+    }
+
+    uint64_t& now_;
+    const bool followDue_;
+    Summary summary_;
+    std::deque<Held> held_;
+    uint64_t heldSeen_ = 0;
+    std::vector<uint64_t> times_;
+    std::map<std::string, uint64_t> lastPrinted_, dueSince_;
+};
+
+std::string Missing(int i) { return "data/TEXTURE/t" + std::to_string(i) + ".png: file not found"; }
+
+const char* const kNewFailure = "data/TEXTURE/road.jpg: JPEG: more than 500 scans";
+
+TEST_F(ReportLines, EachPlaceKeepsTheRulesHoweverItIsDriven) {
+    struct Case {
+        const char* label;
+        bool withinBudget;  // few enough different lines for each to be printed within a minute
+        std::function<void(PlaceRun&)> drive;
+        std::function<void(const Summary&)> check;
+    } cases[] = {
+        {"20 lines, then one of them every frame for ten minutes, then a new failure", true,
+         [](PlaceRun& run) {
+             for (int i = 0; i < 20; ++i) run.Report(Missing(i));
+             run.EndFrame();
+             for (int frame = 0; frame < 10 * 3600; ++frame) {
+                 run.Report(Missing(3));
+                 run.EndFrame();
+             }
+             run.Report(kNewFailure);
+             for (int frame = 0; frame < 3600; ++frame) {
+                 run.Report(Missing(3));
+                 run.EndFrame();
+             }
+         },
+         [](const Summary& s) {
+             EXPECT_NE(std::find(s.lines.begin(), s.lines.end(), kNewFailure), s.lines.end());
+         }},
+        {"a count, then ten more of the same, then a quiet minute", true,
+         [](PlaceRun& run) {
+             for (int i = 0; i < 50; ++i) run.Report(Missing(0));
+             run.EndFrame();
+             for (int i = 0; i < 10; ++i) run.Report(Missing(0));
+             run.EndFrame();
+         },
+         [](const Summary& s) { EXPECT_EQ(s.lines.back(), "texture: 10 more like this not shown"); }},
+        {"20 lines every frame for two and a half minutes, and news now and then", true,
+         [](PlaceRun& run) {
+             for (int frame = 0; frame < 9000; ++frame) {
+                 for (int i = 0; i < 20; ++i) run.Report(Missing(i));
+                 if (frame == 1800) run.Report(kNewFailure);
+                 if (frame == 5400) {
+                     run.Report(Missing(100));
+                     run.Report(Missing(101));
+                 }
+                 run.EndFrame();
+             }
+         },
+         nullptr},
+        {"100,000 different lines in one second", false,
+         [](PlaceRun& run) {
+             for (int frame = 0, i = 0; frame < 60; ++frame) {
+                 for (; i < 100000 * (frame + 1) / 60; ++i) run.Report(Missing(i));
+                 run.EndFrame();
+             }
+             for (int frame = 0; frame < 3 * 3600; ++frame) run.EndFrame();
+         },
+         [](const Summary& s) { EXPECT_LE(s.lines.size(), 40u); }},
+        {"25 new lines every 2.1 s for five minutes", false,
+         [](PlaceRun& run) {
+             for (int burst = 0, i = 0; burst < 143; ++burst) {
+                 for (int j = 0; j < 25; ++j) run.Report(Missing(i++));
+                 for (int frame = 0; frame < 126; ++frame) run.EndFrame();
+             }
+         },
+         nullptr},
+        {"a new line every frame for three minutes", false,
+         [](PlaceRun& run) {
+             for (int frame = 0; frame < 3 * 3600; ++frame) {
+                 run.Report(Missing(frame));
+                 run.EndFrame();
+             }
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        reportstest::Reset();
+        PlaceRun run(now, c.withinBudget);
+        c.drive(run);
+        const Summary s = run.Finish();
+        SCOPED_TRACE(std::string(c.label) + ": " + std::to_string(s.lines.size()) + " lines, the last \"" +
+                     (s.lines.empty() ? "" : s.lines.back()) + "\"");
+        EXPECT_EQ(s.texts + s.counted, s.reports) << "every report is printed or counted";
+        EXPECT_EQ(s.counted, s.held);
+        EXPECT_LE(s.longestHeld, kMinute + kFrame) << "held lines are summed up within a minute";
+        EXPECT_LE(s.mostInAMinute, 40u) << "a place prints a few dozen lines a minute at most";
+        if (c.withinBudget) {
+            EXPECT_LE(s.longestDue, kMinute + kFrame) << "a line due is printed within a minute";
+        }
+        if (c.check) c.check(s);
+    }
+}
+
+TEST_F(ReportLines, APlaceRemembersAFewLinesWhateverItIsGiven) {
+    reports::Line("load", "warm");
+    reports::Flush();
+    const size_t before = alloccount::Live();
+    for (int i = 0; i < 100000; ++i) reports::Line("load", Missing(i));
+    reports::Flush();
+    reportstest::TakePrinted();
+    EXPECT_LE(alloccount::Live(), before + 16 * 1024);
+    // In a later pass a new line waits for the budget; however long, it keeps a little of its text.
+    reports::Line("load", std::string(1 << 20, 'x'));
+    EXPECT_LE(alloccount::Live(), before + 16 * 1024);
+}
+
+// ---- at exit ---------------------------------------------------------------------------
+
+// Runs this test program again with only `test` and the variable `name` set, and returns
+// what it printed on stderr.
+std::string RunChild(const std::string& test, const char* name, int& status) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "pipe failed";
+    const std::string filter = "--gtest_filter=" + test;
+    const std::string variable = std::string(name) + "=1";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 2);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(pipeFds[0]);
+        execve(self, argv, env.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(pipeFds[0]);
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// The child reports and leaves without a flush: the lines it held, and a new line still
+// waiting for its place's budget, are summed up as the program exits.
+TEST(ReportLinesAtExit, HeldLinesAreSummedUp) {
+    constexpr const char* kChild = "DRIVEGAME_REPORTS_EXIT_CHILD";
+    if (std::getenv(kChild)) {
+        for (int i = 0; i < 20; ++i) reports::Line("exit", Missing(i));
+        for (int i = 0; i < 4; ++i) reports::Line("exit", Missing(0));
+        reports::Flush();
+        reports::Line("exit", kNewFailure);
+        for (int i = 0; i < 3; ++i) reports::Line("exit", Missing(0));
+        return;
+    }
+    int status = 0;
+    const std::string err = RunChild("ReportLinesAtExit.HeldLinesAreSummedUp", kChild, status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    EXPECT_NE(
+        err.find(Missing(19) + "\nexit: 4 more like this not shown\nexit: 4 more like this not shown\n"),
+        std::string::npos)
+        << err;
 }
 
 }  // namespace
