@@ -596,9 +596,9 @@ private:
     // record and look-up of a floor, a residue and a mapping (fixed arrays
     // of a few hundred ints each).
     static constexpr uint64_t kBookStruct = 128;
-    static constexpr uint64_t kFloorBytes = 4096;
-    static constexpr uint64_t kResidueBytes = 6144;
-    static constexpr uint64_t kMappingBytes = 4096;
+    static constexpr uint64_t kFloorBytes = 3072;
+    static constexpr uint64_t kResidueBytes = 3584;
+    static constexpr uint64_t kMappingBytes = 3584;
 
     struct Books {
         Codebook list[256];
@@ -631,20 +631,23 @@ constexpr uint64_t kVorbisFixed = 48 * 1024;
 void VorbisReader::Charge() {
     const uint64_t channels = (uint64_t)m_out.channels;
     const uint64_t small = (uint64_t)m_out.blocksizes[0], large = (uint64_t)m_out.blocksizes[1];
-    // The decoder's output and each block's samples, per channel, and a
-    // transform for each block size (its twiddles and bit-reversal table).
-    const uint64_t samples = 2 * channels * Chunk(large * 4);
+    // The decoder's output, per channel, and a transform for each block
+    // size (its twiddles and bit-reversal table).
+    const uint64_t samples = channels * Chunk(large * 4);
     const uint64_t transforms = Chunk(small * 5) + Chunk(small) + Chunk(large * 5) + Chunk(large);
     // A decoded block takes its samples and what its floors and residues
     // need; the block's store is grown and moved as it fills.
     const uint64_t block = 2 * (channels * large * 4 + m_blockExtra + m_partWords + 1024);
     // libogg's buffers, grown as libsndfile reads 4 KB at a time (and held
     // twice while they move): the bytes found but not yet a whole page, and
-    // the bytes of packets not yet whole, with their lacing values.
+    // the bytes of packets not yet whole, with their lacing values (12
+    // bytes each). The stream's buffers start at 16 KB and 1,024 values.
     const uint64_t pages = 2 * (m_largestPage + 2 * 4096);
-    const uint64_t held = std::max<uint64_t>(16 * 1024, m_largestHeld + m_largestPage + 1024);
-    const uint64_t lacing = std::max<uint64_t>(1024, held / 255 + 32 + 255) * 12;
-    const uint64_t packets = 2 * (held + lacing);
+    const uint64_t held = m_largestHeld + m_largestPage + 1024;
+    const uint64_t body = held <= 16 * 1024 ? 16 * 1024 : 2 * held;
+    const uint64_t values = held / 255 + 255 + 32;
+    const uint64_t lacing = values <= 1024 ? 1024 * 12 : 2 * values * 12;
+    const uint64_t packets = body + lacing;
     // libsndfile copies some comments (the title, the artist...) to its own store.
     const uint64_t comments = m_comments + 3 * m_out.commentBytes;
     m_out.charge = kVorbisFixed + samples + transforms + block + pages + packets + comments + m_static +

@@ -16,7 +16,7 @@ public:
     enum class Failure { None, Missing, Unplayable, NoMemory };
 
     // Room a play wants in the engine's memory before its file is touched:
-    // an ordinary Ogg Vorbis decoder is charged some 300-400 KB, a WAV one
+    // an ordinary Ogg Vorbis decoder is charged some 250-400 KB, a WAV one
     // far less. What a decoder is charged comes from its file's header.
     static constexpr uint64_t kHeadroom = 256 * 1024;
 

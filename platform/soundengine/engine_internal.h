@@ -90,12 +90,12 @@ void ReleaseBlock(StreamBlock& block);
 // ---- the sound engine ---------------------------------------------------------
 constexpr int kQueueBuffers = 8;  // OpenAL buffers per streamed voice
 
-// Sounds that play at once. Each holds a decoder (an Ogg Vorbis one is
-// charged some 300-400 KB, the most it may take), a granule of streaming
-// memory and an OpenAL source. The 6 MB of sound memory the game gives the
-// engine, which must also hold its banks (a bank up to 1 MiB takes twice
-// that while it loads), holds a dozen such decoders; that is far more than
-// the game plays (one music loop per screen), and 16 stays well inside the
+// Sounds that play at once. Each holds a decoder (one of the game's music
+// is charged some 270 KB, the most it may take), a granule of streaming
+// memory and an OpenAL source. 16 of them take about 4.3 MB of the 6 MB of
+// sound memory the game gives the engine, which must also hold its banks (a
+// bank up to 1 MiB takes twice that while it loads); that is far more than
+// the game plays (one music loop per screen) and stays well inside the
 // streaming device's 128 granules and OpenAL Soft's 256 sources. A play
 // beyond them is refused before any file is touched.
 constexpr size_t kMaxVoices = 16;

@@ -227,14 +227,14 @@ TEST(DecoderCharge, CoversWhatOpeningDecodingAndSeekingBackTake) {
     }
 }
 
-// The game's music is charged within a third of what it takes at most, so
-// that a dozen such decoders fit the game's 6 MB of sound memory.
+// The game's music is charged near what it takes at most, so that 16 such
+// decoders and a bank fit the game's 6 MB of sound memory.
 TEST(DecoderCharge, OfTheGamesMusicIsNearWhatItTakes) {
     for (const char* name : {"title.ogg", "game.ogg", "result.ogg"}) {
         const Decoded d = OpenAndDecode(GameFile(name));
         ASSERT_TRUE(d.admitted) << name << ": " << d.reason;
-        EXPECT_LE(d.charge, 2 * (uint64_t)d.peak) << name;
-        EXPECT_LE(d.charge, 400u * 1024) << name;
+        EXPECT_LE(d.charge, 3 * (uint64_t)d.peak / 2) << name;
+        EXPECT_LE(d.charge, 280u * 1024) << name;
     }
 }
 
