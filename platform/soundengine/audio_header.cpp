@@ -103,7 +103,7 @@ public:
             if (!NextSegment()) return false;
         }
         if (++m_bytes > m_cap) return Damage("");
-        if (!m_file.Get(m_at, &out, 1)) return Damage("cut short");
+        if (!m_file.Get(m_at, &out, 1)) return Damage("read error");
         ++m_at;
         if (--m_segmentLeft == 0 && m_segmentEnds) m_packetEnded = true;
         return true;
