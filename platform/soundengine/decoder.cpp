@@ -1,26 +1,22 @@
 #include "platform/soundengine/decoder.h"
 
-#include <malloc.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/soundengine/audio_header.h"
+
 namespace soundengine {
 
 namespace {
 
-// What a decoder takes as it first decodes, beyond what it holds once open.
-constexpr uint64_t kDecodeAllowance = 32 * 1024;
 // A looping file up to this many frames plays from memory once read through:
 // read from the file, a loop of a few frames would seek back to its start
 // thousands of times for every buffer it fills. Longer files wrap at most
 // once per buffer (a buffer holds at most this many frames).
 constexpr int64_t kLoopKeptFrames = 8192;
-// The start of a file that tells its format: an Ogg page with its longest
-// segment table, and the first packet's opening.
-constexpr size_t kHeaderBytes = 27 + 255 + 32;
 
 sf_count_t VioLength(void* user) { return static_cast<Decoder*>(user)->Length(); }
 sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
@@ -32,50 +28,10 @@ sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t VioTell(void* user) { return static_cast<Decoder*>(user)->Tell(); }
 
-}  // namespace
-}  // namespace soundengine
-
-// Present when a sanitizer's allocator stands in for the C library's.
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
-
-namespace soundengine {
-namespace {
-
-// The C heap in use: libsndfile and the codecs under it allocate there.
-uint64_t HeapInUse() {
-    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
-    const struct mallinfo2 info = mallinfo2();
-    return (uint64_t)info.uordblks + info.hblkhd;
-}
-
 bool CheckLayout(long channels, long rate, std::string& reason) {
     if (channels >= 1 && channels <= 2 && rate >= 1000 && rate <= 384000) return true;
     reason = "unsupported layout: " + std::to_string(channels) + " channels at " + std::to_string(rate) +
              " Hz (mono or stereo, 1-384 kHz)";
-    return false;
-}
-
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-
-// libsndfile reads dozens of formats, and its codecs size their buffers by
-// the channels and block sizes a header claims. Banks play WAV, FLAC and Ogg
-// Vorbis: their headers are read here first, and only a mono or stereo file
-// of those formats reaches libsndfile.
-bool CheckHeader(const uint8_t* h, size_t n, std::string& reason) {
-    if (n >= 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0)
-        return true;  // read in one pass; its layout is checked once libsndfile has read it
-    if (n >= 42 && std::memcmp(h, "fLaC", 4) == 0 && (h[4] & 0x7F) == 0) {  // STREAMINFO
-        const long rate = (long)h[18] << 12 | h[19] << 4 | h[20] >> 4;
-        return CheckLayout(((h[20] >> 1) & 7) + 1, rate, reason);
-    }
-    if (n >= 27 && std::memcmp(h, "OggS", 4) == 0) {
-        const size_t packet = 27 + (size_t)h[26];
-        if (n >= packet + 16 && h[packet] == 1 && std::memcmp(h + packet + 1, "vorbis", 6) == 0)
-            return CheckLayout(h[packet + 11], (long)Le32(h + packet + 12), reason);
-        reason = "an Ogg stream that is not Vorbis";
-        return false;
-    }
-    reason = "not a WAV, FLAC or Ogg Vorbis file";
     return false;
 }
 
@@ -122,27 +78,37 @@ Decoder* Decoder::Open(OpenFile& file, std::string& reason, Failure* failure) {
     return d;
 }
 
+// libsndfile reads dozens of formats, and it and its codecs size their
+// tables and buffers by what a header claims. Banks play WAV, FLAC and Ogg
+// Vorbis: the header is read here first, and the decoder is charged what the
+// file declares it will take (at its peak, while it opens, decodes and
+// seeks back), before libsndfile is given the file. A file whose header is
+// damaged, beyond the limits, or whose charge no decoder may take is
+// unplayable; one that fits a decoder but not the engine's memory now waits.
 bool Decoder::Start(std::string& reason, Failure& failure) {
     failure = Failure::Unplayable;
-    uint8_t header[kHeaderBytes];
-    const size_t n = (size_t)std::min<int64_t>(Length(), (int64_t)sizeof header);
-    if (n > 0 && ReadAt(m_file, 0, header, (uint32_t)n) != AK_Success) {
-        reason = "read error";
+    AudioHeader header;
+    const ReadAtFn read = [this](uint64_t position, void* out, size_t size) {
+        return size <= 0xFFFFFFFFu && ReadAt(m_file, position, out, (uint32_t)size) == AK_Success;
+    };
+    if (!ReadAudioHeader(read, (uint64_t)std::max<int64_t>(Length(), 0), header, reason)) return false;
+    if (header.charge > audiolimits::kDecoderCharge) {
+        reason = "decoding it takes " + std::to_string(header.charge / 1024) +
+                 " KB of sound memory (at most " + std::to_string(audiolimits::kDecoderCharge / 1024) +
+                 " KB)";
         return false;
     }
-    if (!CheckHeader(header, n, reason)) return false;
-    if (mem::Limit() && mem::InUse() + kHeadroom > mem::Limit()) {
+    if (!mem::Charge(header.charge)) {
         failure = Failure::NoMemory;
         reason = "out of sound memory";
         return false;
     }
+    m_charged = header.charge;
     SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info = {};
     mem::Counters& counters = mem::GetCounters();
     ++counters.decodersOpened;
-    const uint64_t heapBefore = HeapInUse();
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, this);
-    const uint64_t heapAfter = HeapInUse();
     if (!sf) {
         reason = std::string("cannot decode: ") + sf_strerror(nullptr);
         return false;
@@ -154,13 +120,6 @@ bool Decoder::Start(std::string& reason, Failure& failure) {
         return false;
     }
     if (!CheckLayout(info.channels, info.samplerate, reason)) return false;
-    const uint64_t charge = (heapAfter > heapBefore ? heapAfter - heapBefore : 0) + kDecodeAllowance;
-    if (!mem::Charge(charge)) {
-        failure = Failure::NoMemory;
-        reason = "out of sound memory";
-        return false;
-    }
-    m_charged = charge;
     m_channels = info.channels;
     m_rate = info.samplerate;
     m_frames = info.frames < 0 ? 0 : (int64_t)info.frames;

@@ -15,13 +15,17 @@ public:
     // and cannot play, or the engine's memory is short right now.
     enum class Failure { None, Missing, Unplayable, NoMemory };
 
-    // Room a decoder needs in the engine's memory before it is opened: an
-    // Ogg Vorbis decoder holds some 150-200 KB.
+    // Room a play wants in the engine's memory before its file is touched:
+    // an ordinary Ogg Vorbis decoder is charged some 250-400 KB, a WAV one
+    // far less. What a decoder is charged comes from its file's header.
     static constexpr uint64_t kHeadroom = 256 * 1024;
 
     // Null, with the reason, when the file is missing, unreadable, of another
-    // format, or of a layout that does not play (only mono and stereo play).
-    // What the decoder holds is charged to the engine's memory while it is open.
+    // format, of a layout that does not play (only mono and stereo play), or
+    // beyond the limits of audio_header.h. The most the decoder may take, as
+    // its header declares, is charged to the engine's memory while it is
+    // open: NoMemory when that does not fit now, Unplayable when it is more
+    // than any decoder may take.
     static Decoder* Open(const char* file, std::string& reason, Failure* failure = nullptr);
     // The same for a file the file layer has opened; the decoder takes it
     // over, and closes it on failure.

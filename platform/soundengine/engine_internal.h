@@ -91,14 +91,14 @@ void ReleaseBlock(StreamBlock& block);
 // ---- the sound engine ---------------------------------------------------------
 constexpr int kQueueBuffers = 8;  // OpenAL buffers per streamed voice
 
-// Sounds that play at once. Each holds a decoder (an Ogg Vorbis one some
-// 200 KB), a granule of streaming memory and an OpenAL source. 16 of them
-// take about 3.3 MB of the 6 MB of sound memory the game gives the engine,
-// which must also hold its banks (a bank up to 1 MiB takes twice that while
-// it loads); that is far more than the game plays (one music loop per
-// screen) and stays well inside the streaming device's 128 granules and
-// OpenAL Soft's 256 sources. A play beyond them is refused before any file
-// is touched.
+// Sounds that play at once. Each holds a decoder (one of the game's music
+// is charged some 270 KB, the most it may take), a granule of streaming
+// memory and an OpenAL source. 16 of them take about 4.3 MB of the 6 MB of
+// sound memory the game gives the engine, which must also hold its banks (a
+// bank up to 1 MiB takes twice that while it loads); that is far more than
+// the game plays (one music loop per screen) and stays well inside the
+// streaming device's 128 granules and OpenAL Soft's 256 sources. A play
+// beyond them is refused before any file is touched.
 constexpr size_t kMaxVoices = 16;
 // Files that plays may open between two renders (each is found, opened and
 // its header decoded): twice the voices, so that a screen's sounds start

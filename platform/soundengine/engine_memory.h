@@ -1,9 +1,9 @@
 // How the engine takes memory: every object, container and bank record goes
 // through the program's AllocHook/FreeHook, and large buffers (bank files,
 // streaming I/O memory) through VirtualAllocHook/VirtualFreeHook. The
-// decoders' libraries allocate with malloc, out of the hooks' reach; what an
-// open decoder holds is measured and charged here, so the engine's pools
-// bound it as they bound the engine's own memory. The counters feed the test
+// decoders' libraries allocate with malloc, out of the hooks' reach; the
+// most an open decoder may take, as its file's header declares, is charged
+// here, so the engine's pools bound it as they bound the engine's own memory. The counters feed the test
 // hooks.
 #pragma once
 

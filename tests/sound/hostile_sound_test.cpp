@@ -5,10 +5,13 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/soundengine/bank_format.h"
@@ -257,6 +260,37 @@ TEST_F(Hostile, DecodersCountAgainstTheEnginesMemory) {
         << soundtest::LastError();
 }
 
+// A decoder is charged what its file declares: the same for every play,
+// whatever other threads allocate or free meanwhile.
+TEST_F(Hostile, ADecoderIsChargedTheSameEveryTimeWhileAnotherThreadAllocates) {
+    Start();
+    ASSERT_EQ(Load(hostile::BankOfPlays({"title.ogg"}, 1, 1)), AK_Success);
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        std::vector<void*> blocks;
+        for (uint32_t x = 1; !stop; x = x * 1103515245u + 12345u) {
+            if (blocks.size() < 8 && (x >> 16) % 2) {
+                blocks.push_back(std::malloc(300 * 1024));
+                std::memset(blocks.back(), 1, 4096);
+            } else if (!blocks.empty()) {
+                std::free(blocks.back());
+                blocks.pop_back();
+            }
+        }
+        for (void* b : blocks) std::free(b);
+    });
+    std::vector<uint64_t> charges;
+    for (int i = 0; i < 10; ++i) {
+        AK::SoundEngine::PostEvent(1, kObject);
+        charges.push_back(soundtest::Memory().decoderBytes);
+        AK::SoundEngine::StopAll();
+    }
+    stop = true;
+    churn.join();
+    EXPECT_GT(charges[0], 100u * 1024);
+    for (uint64_t charge : charges) EXPECT_EQ(charge, charges[0]);
+}
+
 TEST_F(Hostile, AllocationFailureRefusesTheBankOrThePlayAndTheEngineGoesOn) {
     Start();
     const std::string bank = hostile::BankOfPlays(hostile::SpellingsOf("title.ogg", 4096), 256, 16);
@@ -313,7 +347,8 @@ TEST_P(HostileAudio, IsRefusedBeforeItCostsOrPlaysAtItsSize) {
         return;
     }
     ASSERT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
-    EXPECT_LT(soundtest::Memory().decoderBytes, 128u * 1024);
+    // Charged what its header declares, not what it claims to hold.
+    EXPECT_LT(soundtest::Memory().decoderBytes, 256u * 1024);
     // A voice lasts as long as the samples the file holds, whatever its header claims.
     AK::SoundEngine::RenderAudio();
     clock.Advance(0.1);
@@ -349,9 +384,10 @@ INSTANTIATE_TEST_SUITE_P(
         AudioCase{"wav_at_999_hz",
                   [](const std::string& p) { hostile::WriteFile(p, hostile::Wav(1, 999, 10)); },
                   "unsupported layout: 1 channels at 999 Hz", true},
+        // libsndfile keeps a record of every chunk: 100,000 of them are more than a decoder may take.
         AudioCase{"wav_of_100000_chunks",
                   [](const std::string& p) { hostile::WriteFile(p, hostile::WavOfManyChunks(100000, 2)); },
-                  "cannot decode", true},
+                  "KB of sound memory (at most 3072 KB)", false},
         AudioCase{"wav_claiming_4_gb",
                   [](const std::string& p) {
                       hostile::WriteFile(p, hostile::WavClaiming(2, 44100, 0xFFFFFFF0u, 100));
@@ -359,7 +395,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "", true},
         AudioCase{"wav_with_a_megabyte_of_comment",
                   [](const std::string& p) { hostile::WriteFile(p, hostile::WavWithComment(1 << 20, 100)); },
-                  "", true}),
+                  "", true},
+        // Vorbis files whose setup headers declare codebooks far larger than
+        // themselves: refused from the header, before libsndfile builds them.
+        AudioCase{"vorbis_book_of_8388607_entries",
+                  [](const std::string& p) { hostile::WriteFile(p, hostile::SoundClasses()[0].make()); },
+                  "codebook 0 has 8388607 entries (at most 8192)", false},
+        AudioCase{"vorbis_256_books_of_4095x4095",
+                  [](const std::string& p) { hostile::WriteFile(p, hostile::SoundClasses()[3].make()); },
+                  "codebook 0 unpacks to 16769025 values (at most 262144)", false},
+        AudioCase{"vorbis_64_residue_maps",
+                  [](const std::string& p) { hostile::WriteFile(p, hostile::SoundClasses()[5].make()); },
+                  "KB of sound memory (at most 3072 KB)", false},
+        AudioCase{"vorbis_cut_short",
+                  [](const std::string& p) {
+                      hostile::WriteFile(p, hostile::SoundClasses()[3].make().substr(0, 1000));
+                  },
+                  "cut short in its Ogg pages", false}),
     [](const ::testing::TestParamInfo<AudioCase>& info) { return std::string(info.param.label); });
 
 // A loop of a few frames refills its buffers from memory: from the file, it would seek back and

@@ -1,7 +1,9 @@
 #include "tools/hostile/sound_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -236,6 +238,495 @@ std::string WavOfManyChunks(size_t chunks, size_t bytes) {
     const std::string unknown = Chunk("junk", std::string(bytes, 'j'));
     body += Repeat(unknown, chunks);
     return Riff(body + Chunk("data", Samples(1, 1)));
+}
+
+// ---- Ogg Vorbis ---------------------------------------------------------------------
+
+namespace {
+
+// Fields packed from the low bit of each byte up, as Vorbis packs them.
+class LowBits {
+public:
+    void Put(uint64_t value, int bits) {
+        for (int i = 0; i < bits; ++i) {
+            m_acc |= (uint32_t)(value >> i & 1) << m_n;
+            if (++m_n == 8) Flush();
+        }
+    }
+    std::string Done() {
+        if (m_n) Flush();
+        return std::move(m_out);
+    }
+
+private:
+    void Flush() {
+        m_out += (char)m_acc;
+        m_acc = 0;
+        m_n = 0;
+    }
+    std::string m_out;
+    uint32_t m_acc = 0;
+    int m_n = 0;
+};
+
+int Ilog(uint64_t v) {
+    int n = 0;
+    for (; v; v >>= 1) ++n;
+    return n;
+}
+
+uint32_t OggCrc(const std::string& page) {
+    static uint32_t table[256];
+    if (!table[1])
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int b = 0; b < 8; ++b) r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
+            table[i] = r;
+        }
+    uint32_t crc = 0;
+    for (unsigned char c : page) crc = crc << 8 ^ table[(crc >> 24 ^ c) & 0xFF];
+    return crc;
+}
+
+void Put64(std::string& out, uint64_t v) {
+    Put32(out, (uint32_t)v);
+    Put32(out, (uint32_t)(v >> 32));
+}
+
+// An Ogg stream of one logical stream, paged as it is written.
+class OggWriter {
+public:
+    explicit OggWriter(size_t pageBytes) : m_pageBytes(std::min<size_t>(pageBytes, 255 * 255)) {}
+    // Adds a packet; `granule` is where the stream stands once it is decoded.
+    void Packet(const std::string& packet, uint64_t granule) {
+        size_t at = 0;
+        for (;;) {
+            const size_t segment = std::min<size_t>(255, packet.size() - at);
+            if (m_lacing.size() == 255 || m_body.size() + segment > m_pageBytes) Page(false);
+            m_lacing += (char)segment;
+            m_body.append(packet, at, segment);
+            at += segment;
+            if (segment < 255) break;
+        }
+        m_granule = granule;
+        m_ended = true;
+    }
+    // Closes the page, marked as the last when `last`.
+    void Page(bool last) {
+        if (m_lacing.empty() && !last) return;
+        std::string page = "OggS";
+        page += '\0';
+        page += (char)((m_continued ? 1 : 0) | (m_sequence == 0 ? 2 : 0) | (last ? 4 : 0));
+        Put64(page, m_ended ? m_granule : ~(uint64_t)0);
+        Put32(page, 0x5EED);
+        Put32(page, m_sequence++);
+        Put32(page, 0);
+        page += (char)m_lacing.size();
+        page += m_lacing + m_body;
+        const uint32_t crc = OggCrc(page);
+        for (int i = 0; i < 4; ++i) page[22 + i] = (char)(crc >> 8 * i);
+        m_continued = !m_lacing.empty() && (unsigned char)m_lacing.back() == 255;
+        m_out += page;
+        m_lacing.clear();
+        m_body.clear();
+        m_ended = false;
+    }
+    std::string Done() {
+        Page(true);
+        return std::move(m_out);
+    }
+
+private:
+    size_t m_pageBytes;
+    std::string m_out, m_lacing, m_body;
+    uint32_t m_sequence = 0;
+    uint64_t m_granule = 0;
+    bool m_continued = false, m_ended = false;
+};
+
+void PutPreamble(LowBits& bits, int type) {
+    bits.Put((uint32_t)type, 8);
+    for (const char* c = "vorbis"; *c; ++c) bits.Put((uint8_t)*c, 8);
+}
+
+uint64_t Lookup1Values(uint64_t entries, uint32_t dim) {
+    uint64_t v = 1;
+    for (;;) {
+        uint64_t acc = 1, next = v + 1;
+        bool fits = true;
+        for (uint32_t i = 0; i < dim && fits; ++i) {
+            if (acc > entries / next) fits = false;
+            acc *= next;
+        }
+        if (!fits) return v;
+        v = next;
+    }
+}
+
+// Lengths of a whole tree of `entries` codewords: some one bit shorter than the rest.
+void PutBook(LowBits& bits, const VorbisBook& book) {
+    bits.Put(0x564342, 24);
+    bits.Put(book.dim, 16);
+    bits.Put(book.entries, 24);
+    const int longest = book.entries > 1 ? Ilog(book.entries - 1) : 1;
+    const uint64_t shorter = book.entries > 1 ? ((uint64_t)1 << longest) - book.entries : 0;
+    bits.Put(book.ordered ? 1 : 0, 1);
+    if (book.ordered) {
+        uint32_t done = 0;
+        if (book.entries == 1) {
+            bits.Put(0, 5);
+            bits.Put(1, Ilog(book.entries));
+        } else if (shorter) {
+            bits.Put((uint32_t)longest - 2, 5);
+            bits.Put(shorter, Ilog(book.entries));
+            done = (uint32_t)shorter;
+            bits.Put(book.entries - done, Ilog(book.entries - done));
+        } else {
+            bits.Put((uint32_t)longest - 1, 5);
+            bits.Put(book.entries, Ilog(book.entries));
+        }
+    } else {
+        bits.Put(0, 1);  // not sparse
+        for (uint32_t e = 0; e < book.entries; ++e)
+            bits.Put((uint32_t)(e < shorter ? longest - 1 : longest) - 1, 5);
+    }
+    bits.Put((uint32_t)book.lookup, 4);
+    if (book.lookup) {
+        bits.Put(0, 32);
+        bits.Put(0, 32);
+        bits.Put(0, 4);  // one bit a value
+        bits.Put(0, 1);
+        const uint64_t values =
+            book.lookup == 1 ? Lookup1Values(book.entries, book.dim) : (uint64_t)book.entries * book.dim;
+        for (uint64_t v = 0; v < values; v += 32) bits.Put(0, (int)std::min<uint64_t>(32, values - v));
+    }
+}
+
+std::string SetupHeader(const VorbisRecipe& r) {
+    LowBits bits;
+    PutPreamble(bits, 5);
+    bits.Put(r.books.size() - 1, 8);
+    for (const VorbisBook& book : r.books) PutBook(bits, book);
+    bits.Put(0, 6);  // one time-domain placeholder
+    bits.Put(0, 16);
+    bits.Put((uint32_t)r.floors - 1, 6);
+    for (int f = 0; f < r.floors; ++f) {
+        bits.Put(1, 16);  // floor 1 without partitions: its two end points only
+        bits.Put(0, 5);
+        bits.Put(1, 2);
+        bits.Put(7, 4);
+    }
+    bits.Put((uint32_t)r.residues - 1, 6);
+    for (int i = 0; i < r.residues; ++i) {
+        bits.Put(2, 16);
+        bits.Put(0, 24);
+        bits.Put((uint32_t)r.blocksizes[1] / 2, 24);
+        bits.Put(31, 24);
+        bits.Put((uint32_t)r.classifications - 1, 6);
+        bits.Put(r.classifications > 1 ? 1 : 0, 8);
+        for (int c = 0; c < r.classifications; ++c) bits.Put(0, 4);  // no stages
+    }
+    bits.Put((uint32_t)r.mappings - 1, 6);
+    for (int m = 0; m < r.mappings; ++m) {
+        bits.Put(0, 16);
+        bits.Put(0, 1);
+        bits.Put(r.channels == 2 ? 1 : 0, 1);
+        if (r.channels == 2) {
+            bits.Put(0, 8);
+            bits.Put(0, 1);
+            bits.Put(1, 1);
+        }
+        bits.Put(0, 2);
+        bits.Put(0, 8);
+        bits.Put((uint32_t)(m % r.floors), 8);
+        bits.Put((uint32_t)(m % r.residues), 8);
+    }
+    bits.Put(1, 6);  // a short and a long mode
+    for (int blockflag = 0; blockflag < 2; ++blockflag) {
+        bits.Put((uint32_t)blockflag, 1);
+        bits.Put(0, 16);
+        bits.Put(0, 16);
+        bits.Put(blockflag ? (uint32_t)r.mappings - 1 : 0, 8);
+    }
+    bits.Put(1, 1);
+    return bits.Done();
+}
+
+}  // namespace
+
+std::string VorbisFile(const VorbisRecipe& r) {
+    LowBits id;
+    PutPreamble(id, 1);
+    id.Put(0, 32);
+    id.Put((uint32_t)r.channels, 8);
+    id.Put((uint32_t)r.rate, 32);
+    id.Put(0, 32);
+    id.Put(128000, 32);
+    id.Put(0, 32);
+    id.Put((uint32_t)Ilog((uint32_t)r.blocksizes[0] - 1), 4);
+    id.Put((uint32_t)Ilog((uint32_t)r.blocksizes[1] - 1), 4);
+    id.Put(1, 1);
+    LowBits comment;
+    PutPreamble(comment, 3);
+    const std::string vendor = "hostile";
+    comment.Put(vendor.size(), 32);
+    for (char c : vendor) comment.Put((uint8_t)c, 8);
+    comment.Put(r.comments, 32);
+    for (size_t c = 0; c < r.comments; ++c) {
+        comment.Put(r.commentBytes, 32);
+        for (size_t i = 0; i < r.commentBytes; ++i) comment.Put(i == 1 ? '=' : 'c', 8);
+    }
+    comment.Put(1, 1);
+
+    OggWriter ogg(r.pageBytes);
+    ogg.Packet(id.Done(), 0);
+    ogg.Page(false);
+    ogg.Packet(comment.Done(), 0);
+    ogg.Packet(SetupHeader(r), 0);
+    ogg.Page(false);
+    // Long blocks whose floors are all unused: silence, half a long block each after the first.
+    for (size_t p = 0; p < r.audioPackets; ++p) {
+        LowBits packet;
+        packet.Put(0, 1);
+        packet.Put(1, 1);
+        packet.Put(3, 2);
+        packet.Put(0, r.channels);
+        std::string bytes = packet.Done();
+        if (bytes.size() < r.packetBytes) bytes.resize(r.packetBytes, '\0');
+        ogg.Packet(bytes, (uint64_t)p * (uint64_t)r.blocksizes[1] / 2);
+    }
+    return ogg.Done();
+}
+
+std::string OggRepaged(const std::string& in, size_t pageBytes) {
+    OggWriter ogg(pageBytes);
+    std::string packet;
+    size_t at = 0;
+    bool first = true;
+    while (at + 27 <= in.size() && in.compare(at, 4, "OggS") == 0) {
+        const size_t segments = (unsigned char)in[at + 26];
+        uint64_t granule = 0;
+        std::memcpy(&granule, in.data() + at + 6, 8);
+        size_t body = at + 27 + segments;
+        for (size_t s = 0; s < segments; ++s) {
+            const size_t n = (unsigned char)in[at + 27 + s];
+            packet.append(in, body, n);
+            body += n;
+            if (n == 255) continue;
+            // Each packet ends where its page says the stream stands.
+            ogg.Packet(packet, granule == ~(uint64_t)0 ? 0 : granule);
+            packet.clear();
+            if (first) ogg.Page(false);  // the identification header has its page
+            first = false;
+        }
+        at = body;
+    }
+    return ogg.Done();
+}
+
+// ---- FLAC ----------------------------------------------------------------------
+
+namespace {
+
+// Fields packed from the high bit of each byte down, as FLAC packs them.
+class HighBits {
+public:
+    void Put(uint64_t value, int bits) {
+        for (int i = bits - 1; i >= 0; --i) {
+            m_acc = (uint8_t)(m_acc << 1 | (value >> i & 1));
+            if (++m_n == 8) {
+                m_out += (char)m_acc;
+                m_acc = 0;
+                m_n = 0;
+            }
+        }
+    }
+    void Align() {
+        if (m_n) Put(0, 8 - m_n);
+    }
+    std::string& Bytes() { return m_out; }
+
+private:
+    std::string m_out;
+    uint8_t m_acc = 0;
+    int m_n = 0;
+};
+
+uint8_t Crc8(const std::string& bytes) {
+    uint8_t crc = 0;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int b = 0; b < 8; ++b) crc = (uint8_t)(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+uint16_t Crc16(const std::string& bytes) {
+    uint16_t crc = 0;
+    for (unsigned char c : bytes) {
+        crc ^= (uint16_t)(c << 8);
+        for (int b = 0; b < 8; ++b) crc = (uint16_t)(crc & 0x8000 ? crc << 1 ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+std::string FlacBlock(int type, const std::string& body, bool last) {
+    std::string out;
+    out += (char)((last ? 0x80 : 0) | type);
+    out += (char)(body.size() >> 16);
+    out += (char)(body.size() >> 8);
+    out += (char)body.size();
+    return out + body;
+}
+
+}  // namespace
+
+std::string FlacFile(const FlacRecipe& r) {
+    std::vector<std::pair<int, std::string>> blocks;
+    HighBits info;
+    info.Put((uint32_t)r.blocksize, 16);
+    info.Put((uint32_t)r.blocksize, 16);
+    info.Put(0, 24);
+    info.Put(0, 24);
+    info.Put((uint32_t)r.rate, 20);
+    info.Put((uint32_t)r.channels - 1, 3);
+    info.Put(15, 5);
+    info.Put((uint64_t)r.blocksize * r.frames, 36);
+    info.Put(0, 64);
+    info.Put(0, 64);
+    blocks.emplace_back(0, info.Bytes());
+    if (r.seekPoints) {
+        std::string table;
+        for (size_t i = 0; i < r.seekPoints; ++i) {
+            HighBits point;
+            point.Put(i, 64);
+            point.Put(0, 64);
+            point.Put(0, 16);
+            table += point.Bytes();
+        }
+        blocks.emplace_back(3, table);
+    }
+    if (r.comments) {
+        std::string text;
+        const std::string vendor = "hostile";
+        Put32(text, (uint32_t)vendor.size());
+        text += vendor;
+        Put32(text, (uint32_t)r.comments);
+        const std::string one = "C=" + std::string(r.commentBytes > 2 ? r.commentBytes - 2 : 0, 'c');
+        for (size_t c = 0; c < r.comments; ++c) {
+            Put32(text, (uint32_t)one.size());
+            text += one;
+        }
+        blocks.emplace_back(4, text);
+    }
+    if (r.applicationBytes) blocks.emplace_back(2, "test" + std::string(r.applicationBytes - 4, 'a'));
+    for (size_t p = 0; p < r.paddingBlocks; ++p) blocks.emplace_back(1, "");
+    std::string out = "fLaC";
+    for (size_t b = 0; b < blocks.size(); ++b)
+        out += FlacBlock(blocks[b].first, blocks[b].second, b + 1 == blocks.size());
+    // Frames of constant samples: a header, one constant subframe for each channel.
+    for (size_t f = 0; f < r.frames; ++f) {
+        HighBits frame;
+        frame.Put(0xFFF8, 16);
+        frame.Put(7, 4);  // the block size, less one, in 16 bits after the header
+        frame.Put(0, 4);  // the rate of STREAMINFO
+        frame.Put((uint32_t)r.channels - 1, 4);
+        frame.Put(0, 3);
+        frame.Put(0, 1);
+        frame.Put(f, 8);  // the frame number, coded as UTF-8 (below 128)
+        frame.Put((uint32_t)r.blocksize - 1, 16);
+        frame.Put(Crc8(frame.Bytes()), 8);
+        for (int c = 0; c < r.channels; ++c) {
+            frame.Put(0, 8);  // constant, no wasted bits
+            frame.Put(1000, 16);
+        }
+        frame.Align();
+        frame.Put(Crc16(frame.Bytes()), 16);
+        out += frame.Bytes();
+    }
+    return out;
+}
+
+// ---- classes of hostile Vorbis file ---------------------------------------------------
+
+namespace {
+
+VorbisRecipe WithBooks(size_t count, uint32_t entries, uint32_t dim, int lookup) {
+    VorbisRecipe r;
+    VorbisBook book;
+    book.entries = entries;
+    book.dim = dim;
+    book.lookup = lookup;
+    r.books.assign(count, book);
+    return r;
+}
+
+std::string Books(size_t count, uint32_t entries, uint32_t dim, int lookup) {
+    return VorbisFile(WithBooks(count, entries, dim, lookup));
+}
+
+// Residues whose class book (4,096 entries of 2 dimensions) splits 64 ways: a
+// decoding map of 4,096 entries each.
+std::string ResidueMaps(int residues) {
+    VorbisRecipe r = WithBooks(1, 2, 1, 1);
+    VorbisBook classes;
+    classes.entries = 4096;
+    classes.dim = 2;
+    r.books.push_back(classes);
+    r.classifications = 64;
+    r.residues = residues;
+    return VorbisFile(r);
+}
+
+}  // namespace
+
+const std::vector<SoundClass>& SoundClasses() {
+    static const std::vector<SoundClass> classes = {
+        {"vorbis_book_of_8388607_entries", "one codebook of 8,388,607 entries of one dimension",
+         [] { return Books(1, 8388607, 1, 0); }, true},
+        {"vorbis_8_books_of_4095x4095", "8 codebooks of 4,095 entries x 4,095 dimensions",
+         [] { return Books(8, 4095, 4095, 1); }, true},
+        {"vorbis_64_books_of_4095x4095", "64 codebooks of 4,095 x 4,095",
+         [] { return Books(64, 4095, 4095, 1); }, true},
+        {"vorbis_256_books_of_4095x4095", "256 codebooks of 4,095 x 4,095",
+         [] { return Books(256, 4095, 4095, 1); }, true},
+        {"vorbis_256_books_of_8388607_entries", "256 codebooks of 8,388,607 entries",
+         [] { return Books(256, 8388607, 1, 0); }, true},
+        {"vorbis_64_residue_maps", "64 residues, each with a decoding map of 4,096 entries",
+         [] { return ResidueMaps(64); }, true},
+        {"vorbis_setup_over_the_cap", "a setup header of 100 KB: 20 codebooks of 8,192 lengths each",
+         [] {
+             VorbisRecipe r = WithBooks(20, 8192, 1, 0);
+             for (VorbisBook& book : r.books) book.ordered = false;
+             return VorbisFile(r);
+         },
+         true},
+        {"vorbis_book_at_the_limits", "one codebook of 8,192 entries x 8 dimensions (65,536 values)",
+         [] { return Books(1, 8192, 8, 1); }, false},
+        {"vorbis_books_at_the_limits", "3 codebooks of 8,192 x 8", [] { return Books(3, 8192, 8, 1); },
+         false},
+        {"vorbis_256_small_books", "256 codebooks of 256 entries x 2 (a value for each)",
+         [] { return Books(256, 256, 2, 2); }, false},
+        {"vorbis_residue_maps_at_the_limits", "4 residues with decoding maps of 4,096 entries",
+         [] { return ResidueMaps(4); }, false},
+        {"vorbis_comments_at_the_limits", "a comment header of 64 KB of 16,000 empty comments",
+         [] {
+             VorbisRecipe r;
+             r.comments = 16000;
+             return VorbisFile(r);
+         },
+         false},
+        {"vorbis_largest_pages", "pages of 65,025 bytes, packets of 100 KB across them",
+         [] {
+             VorbisRecipe r;
+             r.audioPackets = 6;
+             r.packetBytes = 100000;
+             r.pageBytes = 65025;
+             return VorbisFile(r);
+         },
+         false},
+    };
+    return classes;
 }
 
 }  // namespace hostile

@@ -63,3 +63,70 @@ std::string WavWithComment(size_t commentBytes, size_t frames);
 std::string WavOfManyChunks(size_t chunks, size_t bytes);
 
 }  // namespace hostile
+
+namespace hostile {
+
+// ---- Ogg Vorbis, written bit by bit -----------------------------------------------
+
+// A codebook of a Vorbis setup header. Its codeword lengths make a whole
+// tree, written "ordered" (a count for each length: a few bits for any
+// number of entries) or one by one.
+struct VorbisBook {
+    uint32_t dim = 1;
+    uint32_t entries = 2;
+    bool ordered = true;
+    int lookup = 0;  // 0 none, 1 a lattice of values, 2 a value for each entry and dimension
+};
+
+// What a generated Ogg Vorbis file is made of. Every reference is kept
+// valid: the floors, residues and mappings use the first codebook (and the
+// residues' class books); the file decodes, to silence.
+struct VorbisRecipe {
+    int channels = 2;
+    int rate = 44100;
+    int blocksizes[2] = {256, 2048};
+    std::vector<VorbisBook> books = {VorbisBook()};
+    int floors = 1, residues = 1, mappings = 1;
+    // Classifications of each residue; the book after the first classifies
+    // (its entries must hold classifications^dim).
+    int classifications = 1;
+    size_t comments = 0;  // comments of `commentBytes` each after the vendor's
+    size_t commentBytes = 0;
+    size_t audioPackets = 4;  // each a long block of silence...
+    size_t packetBytes = 1;   // ... padded to this many bytes
+    size_t pageBytes = 4096;  // the most packet bytes on one page (up to 65,025)
+};
+std::string VorbisFile(const VorbisRecipe& recipe);
+
+// The packets of an Ogg file (a Vorbis one, say) on pages of up to
+// `pageBytes` each: the same stream, paged otherwise.
+std::string OggRepaged(const std::string& ogg, size_t pageBytes);
+
+// ---- classes of hostile Vorbis file, for tests, benchmarks and before/after figures --
+
+struct SoundClass {
+    const char* name;
+    const char* what;
+    std::string (*make)();
+    bool refused;  // by the engine, from its header
+};
+const std::vector<SoundClass>& SoundClasses();
+
+// ---- FLAC ----------------------------------------------------------------------
+
+// What a generated FLAC file is made of: a STREAMINFO, metadata blocks, and
+// frames of constant samples with their checksums right.
+struct FlacRecipe {
+    int channels = 2;
+    int rate = 44100;
+    int blocksize = 4096;  // up to 65,535
+    size_t frames = 2;
+    size_t seekPoints = 0;        // a SEEKTABLE of that many points
+    size_t comments = 0;          // a VORBIS_COMMENT of that many comments...
+    size_t commentBytes = 0;      // ... of this many bytes each
+    size_t applicationBytes = 0;  // an APPLICATION block of that size
+    size_t paddingBlocks = 0;     // empty PADDING blocks
+};
+std::string FlacFile(const FlacRecipe& recipe);
+
+}  // namespace hostile

@@ -1,0 +1,61 @@
+// What an audio file declares in its header, read through the engine's own
+// file reads before libsndfile sees the file: its format and layout, and the
+// most memory that opening and decoding it may take. libsndfile and the
+// codecs under it size their tables and buffers by what a header claims
+// (Vorbis codebooks, FLAC block sizes and metadata blocks, WAV chunks) and
+// check little of it; a claim that would cost more than the file warrants is
+// refused here, from the header alone, before any of them is given the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace soundengine {
+
+// Reads `size` bytes at `position`; false on an error or a short read.
+using ReadAtFn = std::function<bool(uint64_t position, void* out, size_t size)>;
+
+// Limits that a file's header is held to: a generous margin over what real
+// encoders write (see docs/bank-format.md for the figures).
+namespace audiolimits {
+// Vorbis: entries of one codebook (libvorbis builds its decoder on the
+// stack, 12 bytes an entry), the values its look-up table unpacks to, and
+// the bytes of the comment and setup header packets.
+constexpr uint32_t kCodebookEntries = 8192;
+constexpr uint64_t kCodebookValues = 262144;
+constexpr uint64_t kCommentHeaderBytes = 64 * 1024;
+constexpr uint64_t kSetupHeaderBytes = 64 * 1024;
+// The most sound memory one decoder may ever be charged; a file whose charge
+// is above it is refused whatever the engine holds.
+constexpr uint64_t kDecoderCharge = 3 * 1024 * 1024;
+}  // namespace audiolimits
+
+struct AudioHeader {
+    enum class Format { Wav, Flac, Vorbis };
+    Format format = Format::Wav;
+    int channels = 0;  // 0 where the header leaves it to libsndfile (WAV)
+    long rate = 0;
+    // Bytes of the C heap that libsndfile and its codecs may take at once
+    // while the file is opened, decoded, and sought back to its start.
+    uint64_t charge = 0;
+
+    // Vorbis: what the setup header declares.
+    int blocksizes[2] = {0, 0};
+    int codebooks = 0;
+    uint32_t largestCodebook = 0;  // entries
+    uint64_t largestTable = 0;     // values of one look-up table
+    uint64_t setupBytes = 0;       // of the setup header packet
+    uint64_t commentBytes = 0;     // of the comment header packet
+};
+
+// Reads the header of a file of `size` bytes. False, with the reason, when
+// the file is of another format, damaged (cut short, a bad page or
+// checksum, a field out of range, a reference to something that does not
+// exist), of a layout that does not play, or beyond the limits above. Its
+// own work and memory follow the header's size: it reads at most the header
+// packets' bytes and keeps none of them.
+bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std::string& reason);
+
+}  // namespace soundengine
