@@ -743,7 +743,7 @@ bool ReadFlac(Window& file, AudioHeader& out, std::string& reason) {
 
 // libsndfile's record of an open WAV file, and of each chunk it finds (kept
 // in an array that grows as it goes); the text of LIST chunks it copies.
-constexpr uint64_t kWavFixed = 32 * 1024;
+constexpr uint64_t kWavFixed = kLeastCharge;
 constexpr uint64_t kWavChunk = 256;
 
 bool ReadWav(Window& file, AudioHeader& out, std::string& reason) {

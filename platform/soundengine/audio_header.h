@@ -30,6 +30,8 @@ constexpr uint64_t kSetupHeaderBytes = 64 * 1024;
 // The most sound memory one decoder may ever be charged; a file whose charge
 // is above it is refused whatever the engine holds.
 constexpr uint64_t kDecoderCharge = 3 * 1024 * 1024;
+// The least any decoder is charged: libsndfile's record of an open WAV file.
+constexpr uint64_t kLeastCharge = 32 * 1024;
 }  // namespace audiolimits
 
 struct AudioHeader {

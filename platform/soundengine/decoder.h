@@ -15,11 +15,6 @@ public:
     // and cannot play, or the engine's memory is short right now.
     enum class Failure { None, Missing, Unplayable, NoMemory };
 
-    // Room a play wants in the engine's memory before its file is touched:
-    // an ordinary Ogg Vorbis decoder is charged some 250-400 KB, a WAV one
-    // far less. What a decoder is charged comes from its file's header.
-    static constexpr uint64_t kHeadroom = 256 * 1024;
-
     // Null, with the reason, when the file is missing, unreadable, of another
     // format, of a layout that does not play (only mono and stereo play), or
     // beyond the limits of audio_header.h. The most the decoder may take, as
@@ -35,6 +30,8 @@ public:
     int Channels() const { return m_channels; }
     int Rate() const { return m_rate; }
     int64_t Frames() const { return m_frames; }
+    // What the decoder is charged to the engine's memory while it is open.
+    uint64_t Charge() const { return m_charged; }
     AkDeviceID Device() const { return m_file.desc.deviceID; }
 
     // Fills up to `frames` interleaved 16-bit frames. A looping read wraps to

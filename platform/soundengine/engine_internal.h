@@ -156,7 +156,10 @@ struct PlayingEvent {
 struct MediaState {
     enum Status : uint8_t { Unchecked, Playable, Unplayable };
     Status status = Unchecked;
-    uint32_t refusal = 0;  // Unplayable: an index into LoadedBank::refusals
+    union {
+        uint32_t refusal = 0;  // Unplayable: an index into LoadedBank::refusals
+        uint32_t charge;       // Playable: what its decoder was last charged
+    };
 };
 
 // A file refused for what it holds, as it was then; one for each file,

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/soundengine/audio_header.h"
 #include "platform/soundengine/decoder.h"
 #include "platform/soundengine/engine_internal.h"
 #include "platform/soundengine/output.h"
@@ -108,7 +109,10 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
         }
         return;
     }
-    const auto noRoom = [] { return mem::Limit() && mem::InUse() + Decoder::kHeadroom > mem::Limit(); };
+    // A file that played before needs what its decoder was charged then (its next
+    // open charges what it declares now); any other, at least the least charge.
+    const uint64_t room = state.status == MediaState::Playable ? state.charge : audiolimits::kLeastCharge;
+    const auto noRoom = [room] { return mem::Limit() && mem::InUse() + room > mem::Limit(); };
     if (!refusal && noRoom()) {
         noMemory();
         return;
@@ -145,6 +149,7 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
         return;
     }
     state.status = MediaState::Playable;
+    state.charge = (uint32_t)decoder->Charge();
     try {
         e.voices.emplace_back();
     } catch (const std::bad_alloc&) {
@@ -275,6 +280,7 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
         Decoder* decoder = Decoder::Open(opened, reason, &failure);
         if (decoder) {
             loaded.media[m].status = MediaState::Playable;
+            loaded.media[m].charge = (uint32_t)decoder->Charge();
             Decoder::Close(decoder);
             continue;
         }

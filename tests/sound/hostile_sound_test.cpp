@@ -258,6 +258,13 @@ TEST_F(Hostile, DecodersCountAgainstTheEnginesMemory) {
     EXPECT_EQ(Work::Now().Since(before).opens, voices);
     EXPECT_NE(soundtest::LastError().find("out of sound memory"), std::string::npos)
         << soundtest::LastError();
+    // A small file plays in what room is left, for what its own header declares.
+    AK::SoundEngine::StopAll();
+    Write("short.wav", hostile::Wav(1, 22050, 100));
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 2\nplay short.wav\nend\n", "short.bnk"), AK_Success);
+    soundtest::SetMemoryLimit(InUse() + 64 * 1024);
+    AK::SoundEngine::PostEvent(2, kObject);
+    EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
 }
 
 // A decoder is charged what its file declares: the same for every play,
