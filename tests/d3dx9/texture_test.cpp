@@ -379,10 +379,12 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
             tex->Release();
             needed = scope.PeakAbove();
         }
+        const std::string line = "D3DXCreateTextureFromFileA: " + path + ": out of memory";
         int refused = 0;
         for (size_t cap = 0; cap < needed; cap += needed / 100 + 1) {
             reportstest::Reset();
             device_->log = {};
+            testing::internal::CaptureStderr();
             const size_t live = alloccount::Live();
             HRESULT hr;
             {
@@ -390,6 +392,7 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
                 hr = D3DXCreateTextureFromFileA(device_, path.c_str(), &tex);
             }
             if (hr == D3D_OK) {
+                testing::internal::GetCapturedStderr();
                 tex->Release();
                 continue;
             }
@@ -397,17 +400,22 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
             EXPECT_EQ(hr, E_OUTOFMEMORY) << name << " with " << cap << " bytes";
             EXPECT_EQ(tex, nullptr);
             {
-                // With almost nothing to spare the line is written as it is, past the reports.
+                // Through the reports while they have memory to work with; with almost
+                // nothing to spare the line is written as it is, past them.
                 const std::vector<std::string> lines = reportstest::TakePrinted();
-                ASSERT_EQ(lines.size(), cap < 1024 ? lines.size() : 1u)
-                    << name << " with " << cap << " bytes";
-                if (!lines.empty()) {
-                    EXPECT_EQ(lines[0], "D3DXCreateTextureFromFileA: " + path + ": out of memory");
+                if (cap < 1024) {
+                    EXPECT_LE(lines.size(), 1u) << name << " with " << cap << " bytes";
+                } else {
+                    EXPECT_EQ(lines.size(), 1u) << name << " with " << cap << " bytes";
                 }
+                for (const std::string& printed : lines) EXPECT_EQ(printed, line);
             }
             reportstest::Reset();
             device_->log = {};
             EXPECT_EQ(alloccount::Live(), live) << name << " with " << cap << " bytes: memory left behind";
+            // Either way the line is written: running out of memory is never silent.
+            const std::string written = testing::internal::GetCapturedStderr();
+            EXPECT_NE(written.find(line + "\n"), std::string::npos) << name << " with " << cap << " bytes";
         }
         EXPECT_GT(refused, 90) << name;
         ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &tex), D3D_OK) << name;
