@@ -69,10 +69,7 @@ Costs GameFolder::Run() const {
             inGame = now == programrun::Screen::Game && last == programrun::Screen::Game;
             if (now != last) costs.screens.push_back(now);
             last = now;
-            for (int at : ENTER_AT) {
-                if (step == at) dinputtest::SetKey(DIK_RETURN, true);
-                if (step == at + 1) dinputtest::SetKey(DIK_RETURN, false);
-            }
+            programrun::PressEnterAt(ENTER_AT, step);
             if (step == 20) dinputtest::SetKey(DIK_W, true);
             if (step == 60) dinputtest::ClearKeys();
             return step < 130;

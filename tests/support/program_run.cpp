@@ -3,6 +3,7 @@
 #include "game/bgcylinder.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/d3d9_testing.h"
+#include "platform/dinput/dinput_api.h"
 #include "platform/dinput/dinput_testing.h"
 #include "platform/soundengine/sound_engine_testing.h"
 #include "platform/win32/win_api.h"
@@ -79,6 +80,13 @@ int Run(const StepHook& beforeStep, Device device) {
     win32test::SetHeadless(false);
     d3d9::SetBackend(d3d9::Backend::GL);
     return result;
+}
+
+void PressEnterAt(std::span<const int> steps, int step) {
+    for (int at : steps) {
+        if (step == at) dinputtest::SetKey(DIK_RETURN, true);
+        if (step == at + 1) dinputtest::SetKey(DIK_RETURN, false);
+    }
 }
 
 Screen CurrentScreen() {

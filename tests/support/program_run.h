@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 namespace programrun {
 
@@ -28,6 +29,10 @@ enum class Device { OpenGL, Recording };
 // afterwards. Ending the run in the title screen leaves nothing behind
 // that a later run in the same process would trip over.
 int Run(const StepHook& beforeStep, Device device = Device::OpenGL);
+
+// Presses Enter on each of `steps` and lets it go on the step after, so that
+// each press moves to the next screen. For a StepHook, given its step.
+void PressEnterAt(std::span<const int> steps, int step);
 
 // Which screen the scene lists hold: the arena is the game, the circle in
 // front of the backdrop the title, the backdrop alone the result.
