@@ -51,7 +51,9 @@ Costs GameFolder::Run() const {
     programrun::Screen last = programrun::Screen::Other;
     uint64_t gameCalls = 0, gameSteps = 0, callsBefore = 0;
     bool inGame = false;
+    // Each run starts its own bursts of lines, as the program does when it starts.
     reports::Flush();
+    reportstest::Reset();
     const reportstest::Counters linesBefore = reportstest::GetCounters();
     testing::internal::CaptureStderr();
     alloccount::Scope memory;
