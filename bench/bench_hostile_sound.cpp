@@ -5,7 +5,8 @@
 //   ratio of their times.
 // - BM_HostileBankLoad/<class>: LoadBank and UnloadBank of a hostile bank
 //   (tools/hostile/sound_files.h) against an ordinary bank of the same size
-//   (named events that each play the file once, with comments). Classes:
+//   (named events that each play the file once, with comments). Classes, a
+//   row each in BankKinds():
 //   "spellings" (2,048 events x 16 plays of title.ogg spelt 32,768 ways),
 //   "missing" (4,096 x 16 plays of 65,536 files that do not exist),
 //   "stops" (4,096 long-named events and 10,000 stops by a name none has),
@@ -25,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "bench/bench_files.h"
@@ -118,29 +120,28 @@ void BM_HostileBank(benchmark::State& state) {
 }
 BENCHMARK(BM_HostileBank)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-enum class BankClass { Spellings, Missing, Stops, OneFile, NamesHashingAlike, FilesHashingAlike };
-
-struct ClassBank {
-    std::string text;
-    size_t events;
+// A kind of hostile bank: the name its benchmarks go by, the bank (`folder`
+// is the bank folder, for what the bank plays beside the game's music), and
+// how many of its events (identifiers 1...) BM_HostileBankPostAll posts, 0
+// for a kind only loaded.
+using Folder = const std::string&;
+struct BankKind {
+    const char* name;
+    std::string (*make)(Folder folder);
+    size_t posted;
 };
 
-ClassBank Make(BankClass c) {
-    switch (c) {
-        case BankClass::Spellings:
-            return {hostile::BankOfPlays(hostile::SpellingsOf("title.ogg", 32768), 2048, 16), 2048};
-        case BankClass::Missing:
-            return {hostile::BankOfPlays(hostile::MissingFiles(65536), 4096, 16), 4096};
-        case BankClass::Stops:
-            return {hostile::BankOfStopsByName(4096, 10000), 4096};
-        case BankClass::OneFile:
-            return {hostile::BankOfPlays({"title.ogg"}, 3200, 16), 3200};
-        case BankClass::NamesHashingAlike:
-            return {hostile::BankOfNamesHashingAlike(2048, 12000), 2048};
-        case BankClass::FilesHashingAlike:
-            return {hostile::BankOfPlays(hostile::NamesHashingAlike(4096), 1024, 14), 1024};
-    }
-    return {};
+std::span<const BankKind> BankKinds() {
+    using namespace hostile;
+    static const BankKind kinds[] = {
+        {"spellings", [](Folder) { return BankOfPlays(SpellingsOf("title.ogg", 32768), 2048, 16); }, 2048},
+        {"missing", [](Folder) { return BankOfPlays(MissingFiles(65536), 4096, 16); }, 4096},
+        {"stops", [](Folder) { return BankOfStopsByName(4096, 10000); }, 0},
+        {"one_file", [](Folder) { return BankOfPlays({"title.ogg"}, 3200, 16); }, 3200},
+        {"names_hashing_alike", [](Folder) { return BankOfNamesHashingAlike(2048, 12000); }, 0},
+        {"files_hashing_alike", [](Folder) { return BankOfPlays(NamesHashingAlike(4096), 1024, 14); }, 0},
+    };
+    return kinds;
 }
 
 // What one go costs: time, lines printed, decoders opened, the engine's peak memory.
@@ -179,12 +180,13 @@ bool Go(const char* name, size_t events, bool postAll, Cost& cost) {
     return unloaded;
 }
 
-void HostileAgainstOrdinary(benchmark::State& state, BankClass c, bool postAll) {
+void HostileAgainstOrdinary(benchmark::State& state, const BankKind* kind, bool postAll) {
     const std::string folder = BankFolder();
-    const ClassBank hostile = Make(c);
-    const ClassBank ordinary = {hostile::OrdinaryBank(hostile.text.size(), "title.ogg"), 1024};
-    hostile::WriteFile(folder + "hostile.bnk", hostile.text);
-    hostile::WriteFile(folder + "ordinary.bnk", ordinary.text);
+    const std::string hostile = kind->make(folder);
+    const std::string ordinary = hostile::OrdinaryBank(hostile.size(), "title.ogg");
+    const size_t ordinaryEvents = 1024;
+    hostile::WriteFile(folder + "hostile.bnk", hostile);
+    hostile::WriteFile(folder + "ordinary.bnk", ordinary);
     BankEngine engine;
     if (!engine.Start(folder)) return state.SkipWithError("the sound engine did not start");
     if (AK::SoundEngine::RegisterGameObj(1, "object") != AK_Success)
@@ -192,12 +194,12 @@ void HostileAgainstOrdinary(benchmark::State& state, BankClass c, bool postAll) 
     Cost h, o;
     bool ok = true;
     for (auto _ : state) {
-        ok = ok && Go("hostile.bnk", hostile.events, postAll, h);
-        ok = ok && Go("ordinary.bnk", ordinary.events, postAll, o);
+        ok = ok && Go("hostile.bnk", kind->posted, postAll, h);
+        ok = ok && Go("ordinary.bnk", ordinaryEvents, postAll, o);
     }
     if (!ok) return state.SkipWithError("a bank did not load");
     const double n = (double)state.iterations();
-    state.counters["bank_kb"] = (double)hostile.text.size() / 1024;
+    state.counters["bank_kb"] = (double)hostile.size() / 1024;
     state.counters["hostile_ms"] = h.ms / n;
     state.counters["ordinary_ms"] = o.ms / n;
     state.counters["hostile_over_ordinary"] = h.ms / o.ms;
@@ -209,33 +211,26 @@ void HostileAgainstOrdinary(benchmark::State& state, BankClass c, bool postAll) 
     state.counters["ordinary_sound_kb"] = o.soundKb / n;
 }
 
-void BM_HostileBankLoad(benchmark::State& state, BankClass c) { HostileAgainstOrdinary(state, c, false); }
-void BM_HostileBankPostAll(benchmark::State& state, BankClass c) { HostileAgainstOrdinary(state, c, true); }
+void BM_HostileBankLoad(benchmark::State& state, const BankKind* kind) {
+    HostileAgainstOrdinary(state, kind, false);
+}
+void BM_HostileBankPostAll(benchmark::State& state, const BankKind* kind) {
+    HostileAgainstOrdinary(state, kind, true);
+}
 
-BENCHMARK_CAPTURE(BM_HostileBankLoad, spellings, BankClass::Spellings)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankLoad, missing, BankClass::Missing)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankLoad, stops, BankClass::Stops)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankLoad, one_file, BankClass::OneFile)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankLoad, names_hashing_alike, BankClass::NamesHashingAlike)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankLoad, files_hashing_alike, BankClass::FilesHashingAlike)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankPostAll, spellings, BankClass::Spellings)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankPostAll, missing, BankClass::Missing)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_HostileBankPostAll, one_file, BankClass::OneFile)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+const bool kRegistered = [] {
+    for (const BankKind& kind : BankKinds())
+        benchmark::RegisterBenchmark((std::string("BM_HostileBankLoad/") + kind.name).c_str(),
+                                     BM_HostileBankLoad, &kind)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    for (const BankKind& kind : BankKinds())
+        if (kind.posted > 0)
+            benchmark::RegisterBenchmark((std::string("BM_HostileBankPostAll/") + kind.name).c_str(),
+                                         BM_HostileBankPostAll, &kind)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+    return true;
+}();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // libFuzzer target for the image decoder behind D3DXCreateTextureFromFileA:
 // any bytes either decode to a picture of the stated size or fail cleanly,
-// within the decoders' bounds on scans and their work.
+// within the decoders' bounds on scans and their work, and the size read
+// ahead from the header never refuses a picture that fits.
 // A mutated PNG almost always fails its first CRC check, so each PNG input is
 // also tried with its chunks' CRCs made right, which lets the fuzzer reach the
 // header, the zlib data and the rows.
@@ -27,6 +28,12 @@ void Run(const uint8_t* data, size_t size) {
     } else if (error.empty() || !image.argb.empty()) {
         __builtin_trap();
     }
+    // Read ahead of the rest of the file, the header gives a picture that decodes the size it
+    // decodes to: one that fits is never refused for room.
+    std::string reason;
+    size_t more = 0;
+    const int64_t room = decoded ? (int64_t)image.width * image.height : 1;
+    if (d3dx9::HeaderShowsNoRoom(data, size, room, reason, more) && decoded) __builtin_trap();
 }
 
 uint32_t Crc32(const uint8_t* p, size_t n) {

@@ -12,6 +12,7 @@ namespace {
 
 struct AtomicCounters {
     std::atomic<uint64_t> files{0}, jpegScans{0}, jpegMcus{0}, pngInflated{0}, libraryBytes{0};
+    std::atomic<uint64_t> fileBytesRead{0};
     std::atomic<size_t> libraryPeakBytes{0};
 };
 
@@ -31,12 +32,13 @@ ImageCounters GetImageCounters() {
     out.pngInflated = c.pngInflated;
     out.libraryPeakBytes = c.libraryPeakBytes;
     out.libraryBytes = c.libraryBytes;
+    out.fileBytesRead = c.fileBytesRead;
     return out;
 }
 
 void ResetImageCounters() {
     AtomicCounters& c = Counters();
-    c.files = c.jpegScans = c.jpegMcus = c.pngInflated = c.libraryBytes = 0;
+    c.files = c.jpegScans = c.jpegMcus = c.pngInflated = c.libraryBytes = c.fileBytesRead = 0;
     c.libraryPeakBytes = 0;
 }
 
@@ -47,6 +49,7 @@ void AddImageCosts(const ImageCounters& file) {
     c.jpegMcus += file.jpegMcus;
     c.pngInflated += file.pngInflated;
     c.libraryBytes += file.libraryBytes;
+    c.fileBytesRead += file.fileBytesRead;
     size_t peak = c.libraryPeakBytes;
     while (file.libraryPeakBytes > peak &&
            !c.libraryPeakBytes.compare_exchange_weak(peak, file.libraryPeakBytes)) {
@@ -131,6 +134,93 @@ bool ImageSizeIsAcceptable(uint32_t width, uint32_t height, int64_t roomForPixel
     return true;
 }
 
+namespace {
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+uint32_t BigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+// The size a JPEG's frame header gives, walking the segments before it as
+// libjpeg reads them; 0 x 0 when there is none to read ahead (a scan or the
+// end first, a marker libjpeg would refuse, a frame of a kind or precision
+// not decoded). `more` as HeaderShowsNoRoom's.
+void JpegFrameSize(const unsigned char* data, size_t size, uint32_t& width, uint32_t& height, size_t& more) {
+    width = height = 0;
+    more = 0;
+    for (size_t at = 2;;) {  // after SOI
+        // The next marker, found as libjpeg finds it: past any other bytes before an FF,
+        // the FFs that fill, and FF 00.
+        unsigned char marker = 0;
+        while (marker == 0) {
+            while (at < size && data[at] != 0xFF) ++at;
+            while (at < size && data[at] == 0xFF) ++at;
+            if (at + 3 > size) {
+                more = at + 3;
+                return;
+            }
+            marker = data[at++];
+        }
+        const size_t length = BigEndian(data + at, 2);
+        const bool alone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);  // no length
+        const bool skipped = marker == 0xC4 || marker == 0xCC || (marker >= 0xDB && marker <= 0xDD) ||
+                             (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        // Baseline, extended, progressive and arithmetic-coded frames are decoded.
+        const bool frame =
+            marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+        if (alone) continue;
+        if (skipped && length >= 2) {
+            at += length;
+        } else if (frame && length >= 8) {
+            // Its length, the precision, the height and the width.
+            if (at + 7 > size) {
+                more = at + 7;
+                return;
+            }
+            if (data[at + 2] != 8) return;
+            height = BigEndian(data + at + 3, 2);
+            width = BigEndian(data + at + 5, 2);
+            return;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool HeaderShowsNoRoom(const unsigned char* data, size_t size, int64_t roomForPixels, std::string& error,
+                       size_t& more) {
+    more = 0;
+    uint32_t width = 0, height = 0;
+    const char* format = nullptr;
+    if (size >= 8 && std::memcmp(data, kPngSignature, 8) == 0) {
+        format = "PNG: ";
+        // IHDR comes first: its length, its type, then the width and the height.
+        if (size < 24) {
+            more = 24;
+            return false;
+        }
+        if (BigEndian(data + 8, 4) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+        width = BigEndian(data + 16, 4);
+        height = BigEndian(data + 20, 4);
+    } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+        format = "JPEG: ";
+        JpegFrameSize(data, size, width, height, more);
+        if (more > 0 || width == 0) return false;
+    } else {
+        return false;
+    }
+    std::string reason;
+    bool noRoom = false;
+    if (ImageSizeIsAcceptable(width, height, roomForPixels, reason, noRoom) || !noRoom) return false;
+    error = format + reason;
+    return true;
+}
+
 bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
                  int64_t roomForPixels) {
     image = DecodedImage();
@@ -139,8 +229,8 @@ bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, st
         error = "empty file";
         return false;
     }
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePng(data, size, image, error, roomForPixels);
+    if (size >= 8 && std::memcmp(data, kPngSignature, 8) == 0)
+        return DecodePng(data, size, image, error, roomForPixels);
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
         return DecodeJpeg(data, size, image, error, roomForPixels);
     error = "not a PNG or JPEG image";

@@ -34,6 +34,19 @@ struct DecodedImage {
 bool DecodeImage(const unsigned char* data, size_t size, DecodedImage& image, std::string& error,
                  int64_t roomForPixels = kMaxImagePixels);
 
+// Whether the first `size` bytes of a PNG or JPEG file show a picture that
+// DecodeImage would refuse with image.noRoom (of more than `roomForPixels`
+// pixels, within the size limits otherwise), with its reason in `error`:
+// the PNG's IHDR, or the frame header of an 8-bit JPEG of the kinds decoded.
+// `more` says how far the file must be read to tell when these bytes stop
+// short of the picture's size, and is 0 when they tell (or when the file is
+// not one whose size is read ahead: DecodeImage then decides).
+bool HeaderShowsNoRoom(const unsigned char* data, size_t size, int64_t roomForPixels, std::string& error,
+                       size_t& more);
+// The most of a file's start that is read for that before the rest: a
+// JPEG's frame header may follow segments of any length.
+constexpr size_t kMaxImageHeaderBytes = 256u << 10;
+
 // What decoding has cost since the last reset, summed over files: tests and
 // benchmarks hold a file's cost to its size with these.
 struct ImageCounters {
@@ -43,6 +56,7 @@ struct ImageCounters {
     uint64_t pngInflated = 0;     // bytes inflated from PNG image data by the check before the rows
     size_t libraryPeakBytes = 0;  // the most memory libpng or libjpeg held for one file
     uint64_t libraryBytes = 0;    // all memory libpng and libjpeg were given
+    uint64_t fileBytesRead = 0;   // read from texture files by D3DXCreateTextureFromFileA
 };
 ImageCounters GetImageCounters();
 void ResetImageCounters();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/d3dx9/d3dx9_api.h"
 #include "platform/d3dx9/d3dx9_file.h"
 #include "platform/d3dx9/d3dx9_image.h"
+#include "platform/d3dx9/d3dx9_image_codecs.h"
 #include "platform/win32/file_names.h"
 
 namespace {
@@ -55,16 +57,40 @@ Refusals& RecentRefusals() {
     return refusals;
 }
 
-// The whole of an open file of `size` bytes.
-bool ReadAll(int fd, size_t size, std::vector<unsigned char>& bytes) {
+// Reads an open file on from what `bytes` holds of its start, up to `size` bytes in all.
+bool ReadUpTo(int fd, size_t size, std::vector<unsigned char>& bytes) {
+    size_t got = bytes.size();
     bytes.resize(size);
-    for (size_t got = 0; got < size;) {
+    while (got < size) {
         const ssize_t n = pread(fd, bytes.data() + got, size - got, (off_t)got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += (size_t)n;
+        d3dx9::AddImageCosts({.fileBytesRead = (uint64_t)n});
     }
     return true;
+}
+
+// The first read of a file: a PNG's header, and a JPEG's after its usual tables.
+constexpr size_t kFirstRead = 4096;
+
+// Reads an open file of `size` bytes into `bytes`, its start first: when the
+// header there shows a picture that has no room in `room` pixels, stops with
+// `noRoom` and the reason, having read no more than the header needed.
+bool ReadImageFile(int fd, size_t size, int64_t room, std::vector<unsigned char>& bytes, bool& noRoom,
+                   std::string& error) {
+    noRoom = false;
+    for (size_t want = std::min(size, kFirstRead);;) {
+        if (!ReadUpTo(fd, want, bytes)) return false;
+        size_t more = 0;
+        if (d3dx9::HeaderShowsNoRoom(bytes.data(), bytes.size(), room, error, more)) {
+            noRoom = true;
+            return true;
+        }
+        if (more == 0 || want == size || want >= d3dx9::kMaxImageHeaderBytes) break;
+        want = std::min({size, d3dx9::kMaxImageHeaderBytes, std::max(more, want) + kFirstRead});
+    }
+    return ReadUpTo(fd, size, bytes);
 }
 
 // Releases the texture unless it was handed over.
@@ -108,7 +134,12 @@ HRESULT LoadTexture(IDirect3DDevice9* device, const char* srcFile, IDirect3DText
     const bool statted = fstat(fd, &st) == 0;
     const std::string* refused = statted ? RecentRefusals().Find(st) : nullptr;
     const bool tooLarge = statted && (unsigned long long)st.st_size > kMaxImageFileBytes;
-    const bool read = statted && !refused && !tooLarge && ReadAll(fd, (size_t)st.st_size, bytes);
+    // The texture's one A8R8G8B8 level must fit in the device's texture memory: a picture
+    // that cannot is refused from its header, having read no more of the file than that.
+    const int64_t room = (int64_t)(device->GetAvailableTextureMem() / 4);
+    bool noRoom = false;
+    const bool read =
+        statted && !refused && !tooLarge && ReadImageFile(fd, (size_t)st.st_size, room, bytes, noRoom, error);
     close(fd);
     if (refused) {
         d3dx9::ReportLoadFailure(kFunction, srcFile, *refused);
@@ -123,12 +154,14 @@ HRESULT LoadTexture(IDirect3DDevice9* device, const char* srcFile, IDirect3DText
         d3dx9::ReportLoadFailure(kFunction, srcFile, "read error");
         return E_FAIL;
     }
+    // Room may come back; only what the file holds is remembered against it.
+    if (noRoom) {
+        d3dx9::ReportLoadFailure(kFunction, srcFile, error);
+        return D3DXERR_INVALIDDATA;
+    }
     d3dx9::DecodedImage image;
-    // The texture's one A8R8G8B8 level must fit in the device's texture memory: a picture
-    // that cannot is refused from its header, not decoded first.
-    const int64_t room = (int64_t)(device->GetAvailableTextureMem() / 4);
+    // A header past the start read ahead is checked for room as the file decodes.
     if (!d3dx9::DecodeImage(bytes.data(), bytes.size(), image, error, room)) {
-        // Room may come back; only what the file holds is remembered against it.
         if (!image.noRoom) RecentRefusals().Remember(st, error);
         d3dx9::ReportLoadFailure(kFunction, srcFile, error);
         return D3DXERR_INVALIDDATA;

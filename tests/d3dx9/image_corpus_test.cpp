@@ -244,6 +244,34 @@ TEST(JpegFixtures, ARepeatedScanIsRefusedBeforeItIsDecodedAgain) {
     }
 }
 
+// A texture without room is refused from its header, read ahead of the rest
+// of the file: that header gives the size the decoder finds, in every file
+// that decodes (stray bytes and segments cut short included), so a picture
+// is refused for room exactly when it does not fit.
+TEST(HeaderReadAhead, GivesEveryDecodedPictureItsSize) {
+    std::vector<std::string> files;
+    for (const std::string& name : FilesIn(kFixtures + "pngsuite", ".png"))
+        files.push_back("pngsuite/" + name);
+    for (const std::string& name : FilesIn(kFixtures + "jpeg", ".jpg")) files.push_back("jpeg/" + name);
+    int decoded = 0;
+    for (const std::string& name : files) {
+        const Bytes file = ReadFile(kFixtures + name);
+        const Result got = Decode(file);
+        if (!got.ok) continue;
+        ++decoded;
+        const int64_t pixels = (int64_t)got.image.width * got.image.height;
+        std::string error;
+        size_t more = 0;
+        EXPECT_FALSE(d3dx9::HeaderShowsNoRoom(file.data(), file.size(), pixels, error, more)) << name;
+        EXPECT_TRUE(d3dx9::HeaderShowsNoRoom(file.data(), file.size(), pixels - 1, error, more)) << name;
+        EXPECT_NE(error.find("no room for a " + std::to_string(got.image.width) + "x" +
+                             std::to_string(got.image.height) + " texture"),
+                  std::string::npos)
+            << name << ": " << error;
+    }
+    EXPECT_GT(decoded, 150);
+}
+
 TEST(OurTextures, DamagedCopiesAreRefusedOrDrawnExactlyAsTheOriginal) {
     // Bits flipped through the image data of each of our PNG textures, with
     // the chunk's CRC left as it was and with it made right again (only the

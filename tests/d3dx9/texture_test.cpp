@@ -379,10 +379,12 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
             tex->Release();
             needed = scope.PeakAbove();
         }
+        const std::string line = "D3DXCreateTextureFromFileA: " + path + ": out of memory";
         int refused = 0;
         for (size_t cap = 0; cap < needed; cap += needed / 100 + 1) {
             reportstest::Reset();
             device_->log = {};
+            testing::internal::CaptureStderr();
             const size_t live = alloccount::Live();
             HRESULT hr;
             {
@@ -390,6 +392,7 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
                 hr = D3DXCreateTextureFromFileA(device_, path.c_str(), &tex);
             }
             if (hr == D3D_OK) {
+                testing::internal::GetCapturedStderr();
                 tex->Release();
                 continue;
             }
@@ -397,17 +400,22 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
             EXPECT_EQ(hr, E_OUTOFMEMORY) << name << " with " << cap << " bytes";
             EXPECT_EQ(tex, nullptr);
             {
-                // With almost nothing to spare the line is written as it is, past the reports.
+                // Through the reports while they have memory to work with; with almost
+                // nothing to spare the line is written as it is, past them.
                 const std::vector<std::string> lines = reportstest::TakePrinted();
-                ASSERT_EQ(lines.size(), cap < 1024 ? lines.size() : 1u)
-                    << name << " with " << cap << " bytes";
-                if (!lines.empty()) {
-                    EXPECT_EQ(lines[0], "D3DXCreateTextureFromFileA: " + path + ": out of memory");
+                if (cap < 1024) {
+                    EXPECT_LE(lines.size(), 1u) << name << " with " << cap << " bytes";
+                } else {
+                    EXPECT_EQ(lines.size(), 1u) << name << " with " << cap << " bytes";
                 }
+                for (const std::string& printed : lines) EXPECT_EQ(printed, line);
             }
             reportstest::Reset();
             device_->log = {};
             EXPECT_EQ(alloccount::Live(), live) << name << " with " << cap << " bytes: memory left behind";
+            // Either way the line is written: running out of memory is never silent.
+            const std::string written = testing::internal::GetCapturedStderr();
+            EXPECT_NE(written.find(line + "\n"), std::string::npos) << name << " with " << cap << " bytes";
         }
         EXPECT_GT(refused, 90) << name;
         ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &tex), D3D_OK) << name;
@@ -420,8 +428,9 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
 // A model may name one large texture under many spellings, and the game's
 // cache keeps each spelling as a texture of its own. The device's texture
 // memory holds four 4096 × 4096 textures; a fifth is refused from the
-// file's header, before anything is decoded, and is not held against the
-// file once there is room again.
+// file's header, before anything is decoded, having read no more of the
+// file than its header needs, and is not held against the file once there
+// is room again.
 TEST(TextureMemoryTest, ATextureWithoutRoomIsRefusedBeforeItIsDecoded) {
     d3d9::SetBackend(d3d9::Backend::Recording);
     IDirect3DDevice9* device = d3d9test::CreateDevice(d3d9::Backend::Recording);
@@ -431,25 +440,60 @@ TEST(TextureMemoryTest, ATextureWithoutRoomIsRefusedBeforeItIsDecoded) {
     recipe.width = recipe.height = 4096;
     recipe.level = 1;
     const std::string dir = ::testing::TempDir() + "d3dx9_room/";
-    ASSERT_TRUE(hostile::WriteFile(dir + "big.png", hostile::EncodePng(recipe)));
+    const std::string png = hostile::EncodePng(recipe);
+    ASSERT_TRUE(hostile::WriteFile(dir + "big.png", png));
     const char* const spellings[] = {"big.png", "BIG.png", "Big.PNG", "./big.png", "bIg.png"};
+    hostile::JpegRecipe grey;
+    grey.width = grey.height = 4096, grey.components = 1, grey.hSampling = grey.vSampling = 1;
+    const std::string jpeg = hostile::EncodeJpeg(grey);
+    // A JPEG's frame header may come after segments of any length.
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool whole;  // the frame header lies past the start that is read ahead
+    } refused[] = {
+        {spellings[4], png, false},
+        {"big.jpg", jpeg, false},
+        {"exif.jpg", hostile::JpegWithSegments(jpeg, 0xE1, 60000, 2), false},
+        {"far.jpg", hostile::JpegWithSegments(jpeg, 0xE1, 65000, 5), true},
+    };
+    for (const auto& file : refused) {
+        if (&file != &refused[0]) {
+            ASSERT_TRUE(hostile::WriteFile(dir + file.name, file.bytes)) << file.name;
+        }
+    }
 
     IDirect3DTexture9* textures[5] = {};
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(D3DXCreateTextureFromFileA(device, (dir + spellings[i]).c_str(), &textures[i]), D3D_OK) << i;
-    d3dx9::ResetImageCounters();
-    reportstest::TakePrinted();
-    {
-        alloccount::Scope memory;
-        EXPECT_EQ(D3DXCreateTextureFromFileA(device, (dir + spellings[4]).c_str(), &textures[4]),
-                  D3DXERR_INVALIDDATA);
-        EXPECT_EQ(textures[4], nullptr);
-        EXPECT_EQ(d3dx9::GetImageCounters().pngInflated, 0u) << "nothing of the image data is read";
-        EXPECT_LT(memory.PeakAbove(), (size_t)1 << 20) << "no pixels are allocated";
+        ASSERT_EQ(D3DXCreateTextureFromFileA(device, (dir + spellings[i]).c_str(), &textures[i]), D3D_OK)
+            << i;
+    for (const auto& file : refused) {
+        d3dx9::ResetImageCounters();
+        reportstest::TakePrinted();
+        {
+            alloccount::Scope memory;
+            EXPECT_EQ(D3DXCreateTextureFromFileA(device, (dir + file.name).c_str(), &textures[4]),
+                      D3DXERR_INVALIDDATA)
+                << file.name;
+            EXPECT_EQ(textures[4], nullptr);
+            const d3dx9::ImageCounters costs = d3dx9::GetImageCounters();
+            EXPECT_EQ(costs.pngInflated + costs.jpegMcus, 0u)
+                << file.name << ": nothing of the image data is decoded";
+            EXPECT_LT(memory.PeakAbove(), (size_t)1 << 20) << file.name << ": no pixels are allocated";
+            if (file.whole) {
+                EXPECT_EQ(costs.fileBytesRead, file.bytes.size()) << file.name;
+            } else {
+                EXPECT_LT(costs.fileBytesRead, file.bytes.size())
+                    << file.name << ": read up to its header only";
+                EXPECT_LE(costs.fileBytesRead, d3dx9::kMaxImageHeaderBytes) << file.name;
+            }
+            std::printf("%s, %zu bytes: %llu bytes read\n", file.name, file.bytes.size(),
+                        (unsigned long long)costs.fileBytesRead);
+        }
+        const std::vector<std::string> lines = reportstest::TakePrinted();
+        ASSERT_EQ(lines.size(), 1u) << file.name;
+        EXPECT_NE(lines[0].find("no room for a 4096x4096 texture"), std::string::npos) << lines[0];
     }
-    const std::vector<std::string> lines = reportstest::TakePrinted();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("no room for a 4096x4096 texture"), std::string::npos) << lines[0];
 
     textures[0]->Release();
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, (dir + spellings[4]).c_str(), &textures[4]), D3D_OK)

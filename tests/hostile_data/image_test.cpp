@@ -206,7 +206,6 @@ TEST(HostileImagesInTheGame, TheGameRunsEveryScreenAndDecodesEachBrokenFileOnce)
         datarun::GameFolder folder;
         folder.Write(c.file, file);
         d3dx9::ResetImageCounters();
-        reportstest::Reset();
         const datarun::Costs costs = folder.Run();
         const d3dx9::ImageCounters decoding = d3dx9::GetImageCounters();
 

@@ -10,7 +10,6 @@
 #include "platform/d3dx9/d3dx9_image.h"
 #include "platform/d3dx9/xfile_parser.h"
 #include "platform/win32/file_names.h"
-#include "platform/win32/report_lines.h"
 #include "support/data_run.h"
 #include "tools/hostile/image_files.h"
 #include "tools/hostile/x_files.h"
@@ -53,10 +52,7 @@ std::vector<Model> HostileBodies() {
 }
 
 TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
-    // Listings of folders copied a moment ago are judged settled, as a game's installed data is.
-    filenamestest::SetClock([] { return (int64_t)4000000000 * 1000000000; });
     datarun::GameFolder folder;
-    reportstest::Reset();
     const datarun::Costs own = folder.Run();
     ASSERT_EQ(own.linesPrinted, 0u) << own.stderrText;
     const std::vector<Screen> expected = {Screen::Title, Screen::Game,   Screen::Result, Screen::Title,
@@ -65,7 +61,6 @@ TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
     for (const Model& model : HostileBodies()) {
         SCOPED_TRACE(model.name);
         folder.Write(kBody, model.text);
-        reportstest::Reset();  // each run starts its own bursts of lines
         const uint64_t readsBefore = filenamestest::FolderReads();
         const datarun::Costs c = folder.Run();
         const uint64_t folderReads = filenamestest::FolderReads() - readsBefore;
@@ -92,7 +87,6 @@ TEST(HostileModels, ReplacedCarBodyRunsEveryScreenAtItsUsualCost) {
             model.name.c_str(), model.text.size(), (unsigned long long)c.linesPrinted, c.peakBytes,
             own.peakBytes, c.gameCallsPerStep, own.gameCallsPerStep, (unsigned long long)folderReads);
     }
-    filenamestest::SetClock(nullptr);
 }
 
 }  // namespace
@@ -113,7 +107,6 @@ TEST(HostileModels, OneLargeTextureUnderManySpellingsTakesNoMoreThanTheTextureMe
     const datarun::Costs own = folder.Run();
     const uint64_t ownInflated = d3dx9::GetImageCounters().pngInflated;
     folder.Write(kBody, hostile::XTextureSpellings("data/TEXTURE/big.png", xfile::kMaxMaterials));
-    reportstest::Reset();
     d3dx9::ResetImageCounters();
     const datarun::Costs c = folder.Run();
     const std::vector<Screen> expected = {Screen::Title, Screen::Game,   Screen::Result, Screen::Title,

@@ -96,10 +96,7 @@ RunLog RunThroughScreens() {
         if (now != last) log.screens.push_back(now);
         last = now;
 
-        for (int at : ENTER_AT) {
-            if (step == at) dinputtest::SetKey(DIK_RETURN, true);
-            if (step == at + 1) dinputtest::SetKey(DIK_RETURN, false);
-        }
+        programrun::PressEnterAt(ENTER_AT, step);
         if (step == 50) dinputtest::SetKey(DIK_W, true);
         if (step == 80) dinputtest::SetKey(DIK_A, true);
         if (step == 100) dinputtest::SetKey(DIK_1, true);

@@ -51,7 +51,9 @@ Costs GameFolder::Run() const {
     programrun::Screen last = programrun::Screen::Other;
     uint64_t gameCalls = 0, gameSteps = 0, callsBefore = 0;
     bool inGame = false;
+    // Each run starts its own bursts of lines, as the program does when it starts.
     reports::Flush();
+    reportstest::Reset();
     const reportstest::Counters linesBefore = reportstest::GetCounters();
     testing::internal::CaptureStderr();
     alloccount::Scope memory;
@@ -69,10 +71,7 @@ Costs GameFolder::Run() const {
             inGame = now == programrun::Screen::Game && last == programrun::Screen::Game;
             if (now != last) costs.screens.push_back(now);
             last = now;
-            for (int at : ENTER_AT) {
-                if (step == at) dinputtest::SetKey(DIK_RETURN, true);
-                if (step == at + 1) dinputtest::SetKey(DIK_RETURN, false);
-            }
+            programrun::PressEnterAt(ENTER_AT, step);
             if (step == 20) dinputtest::SetKey(DIK_W, true);
             if (step == 60) dinputtest::ClearKeys();
             return step < 130;

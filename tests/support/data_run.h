@@ -40,7 +40,8 @@ public:
     // Title for 10 steps, the game for 60 with W held from step 20, the
     // result for 10, the title for 10, the game for 20, the result for 10,
     // the title for 10, then Esc: a run that ends on the title leaves
-    // nothing behind for the next run in the same process.
+    // nothing behind for the next run in the same process. Each run starts
+    // its own bursts of report lines, whatever was reported before it.
     Costs Run() const;
 
 private:

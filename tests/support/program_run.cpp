@@ -3,8 +3,11 @@
 #include "game/bgcylinder.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/d3d9_testing.h"
+#include "platform/dinput/dinput_api.h"
 #include "platform/dinput/dinput_testing.h"
 #include "platform/soundengine/sound_engine_testing.h"
+#include "platform/win32/file_names.h"
+#include "platform/win32/report_lines.h"
 #include "platform/win32/win_api.h"
 #include "platform/win32/win_testing.h"
 #include "scene/scene.h"
@@ -17,10 +20,31 @@ bool Available() { return d3d9test::GlAvailable(); }
 
 namespace {
 
+int g_step = 0;
+// The time of runs, in milliseconds: it moves only with their steps, and on
+// from one run to the next.
+uint64_t g_runMs = 0;
+// Where the folder listings' clock starts in every run: far past any time a
+// file here was written, so folders copied a moment before a run count as
+// settled, as a game's installed data is, however soon the run follows.
+constexpr int64_t kSettledNs = (int64_t)4000000000 * 1000000000;
+
+// Every clock the program reads besides the frame loop's goes by the run's
+// steps as well, so what a run prints and reads is the same however fast the
+// machine runs it: a burst of report lines ends after so many quiet steps, a
+// folder's listing is kept or read again by the steps, and the null sound
+// output plays 17 ms of a voice a step.
+void UseRunClocks() {
+    reportstest::SetClock([] { return g_runMs * 1000; });
+    filenamestest::SetClock([] { return kSettledNs + (int64_t)g_runMs * 1000000; });
+    soundtest::SetClock([] { return g_runMs * 1000; });
+}
+
 // WinMain on whatever device and windows the caller chose.
 int RunWinMain(const StepHook& beforeStep) {
     dinputtest::Reset();
     soundtest::SetOutput(soundtest::Output::Null);
+    UseRunClocks();
 
     // The loop reads the clock once before it starts and then once per pass
     // without messages. Each reading after the first is 17 ms on, so every
@@ -33,11 +57,12 @@ int RunWinMain(const StepHook& beforeStep) {
         // while the window closes.
         if (ending) return now;
         now += 17;
+        g_runMs += 17;
         if (!started) {
             started = true;
             return now;
         }
-        ++step;
+        g_step = ++step;
         if (!beforeStep(step)) {
             ending = true;
             // Esc, as a player ends the game: the window procedure destroys
@@ -53,11 +78,15 @@ int RunWinMain(const StepHook& beforeStep) {
     char commandLine[] = "drivegame";
     const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
 
-    // Forgets the window class and anything a failed run left open.
+    g_step = 0;
+    // Forgets the window class and anything a failed run left open; the
+    // clocks are the machine's again.
     win32test::Reset();
     dinputtest::Reset();
     dinputtest::UseRealInput();
     soundtest::Reset();
+    reportstest::SetClock(nullptr);
+    filenamestest::SetClock(nullptr);
     return result;
 }
 
@@ -79,6 +108,15 @@ int Run(const StepHook& beforeStep, Device device) {
     win32test::SetHeadless(false);
     d3d9::SetBackend(d3d9::Backend::GL);
     return result;
+}
+
+int CurrentStep() { return g_step; }
+
+void PressEnterAt(std::span<const int> steps, int step) {
+    for (int at : steps) {
+        if (step == at) dinputtest::SetKey(DIK_RETURN, true);
+        if (step == at + 1) dinputtest::SetKey(DIK_RETURN, false);
+    }
 }
 
 Screen CurrentScreen() {

@@ -1,10 +1,13 @@
 // Runs the whole program in-process: WinMain on the OpenGL device (or on the
 // recording device, which draws nothing), its frame loop driven by a fake
 // clock that moves one frame step on every reading, keys injected into the
-// DirectInput layer, sound on the null output.
+// DirectInput layer, sound on the null output. The program's other clocks
+// (report bursts, folder listings, the null sound output) move with the
+// same steps, so a run prints and reads the same on any machine.
 #pragma once
 
 #include <functional>
+#include <span>
 
 namespace programrun {
 
@@ -23,11 +26,18 @@ using StepHook = std::function<bool(int step)>;
 // rasterising is left out, so no display is needed.
 enum class Device { OpenGL, Recording };
 
-// Runs WinMain to its end and returns its result. The clock, the injected
+// Runs WinMain to its end and returns its result. The clocks, the injected
 // input, the windows and the sound output are back to their defaults
 // afterwards. Ending the run in the title screen leaves nothing behind
 // that a later run in the same process would trip over.
 int Run(const StepHook& beforeStep, Device device = Device::OpenGL);
+
+// The step the running program is on, counted from 1; 0 outside a run.
+int CurrentStep();
+
+// Presses Enter on each of `steps` and lets it go on the step after, so that
+// each press moves to the next screen. For a StepHook, given its step.
+void PressEnterAt(std::span<const int> steps, int step);
 
 // Which screen the scene lists hold: the arena is the game, the circle in
 // front of the backdrop the title, the backdrop alone the result.
