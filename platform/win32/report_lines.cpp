@@ -104,11 +104,13 @@ uint64_t Now(State& s) {
     return (uint64_t)duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Whatever may run out of memory comes before the line is written: a caller that
+// catches bad_alloc and writes the line itself then writes it once, not twice.
 void Print(State& s, const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    ++s.counters.printed;
     if (s.taken.size() >= kMaxTaken) s.taken.pop_front();
     s.taken.push_back(line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    ++s.counters.printed;
 }
 
 // When the place may next print a line of text: a burst shows kShownPerBurst lines
@@ -140,8 +142,8 @@ bool Known(const Place& p, size_t hash, uint64_t now) {
 }
 
 void Show(State& s, Place& p, size_t hash, const std::string& text, uint64_t now) {
-    Print(s, text);
     p.shown.Push({hash, now});
+    Print(s, text);
 }
 
 void Hold(State& s, Place& p, uint64_t now) {
@@ -151,10 +153,11 @@ void Hold(State& s, Place& p, uint64_t now) {
 }
 
 void PrintCount(State& s, const std::string& place, Place& p, uint64_t now) {
-    Print(s, place + ": " + std::to_string(p.held) + " more like this not shown");
+    const std::string line = place + ": " + std::to_string(p.held) + " more like this not shown";
+    p.counts.Push(now);
+    Print(s, line);
     p.counted += p.held;
     p.held = 0;
-    p.counts.Push(now);
 }
 
 // Prints the waiting lines whose budget has come, oldest first.

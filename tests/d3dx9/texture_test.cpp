@@ -413,9 +413,12 @@ TEST_F(TextureFileTest, RunningOutOfMemoryAnywhereRefusesTheFile) {
             reportstest::Reset();
             device_->log = {};
             EXPECT_EQ(alloccount::Live(), live) << name << " with " << cap << " bytes: memory left behind";
-            // Either way the line is written: running out of memory is never silent.
+            // Either way the line is written, once: running out of memory is never silent.
             const std::string written = testing::internal::GetCapturedStderr();
-            EXPECT_NE(written.find(line + "\n"), std::string::npos) << name << " with " << cap << " bytes";
+            const size_t first = written.find(line + "\n");
+            EXPECT_NE(first, std::string::npos) << name << " with " << cap << " bytes";
+            EXPECT_EQ(written.find(line + "\n", first + 1), std::string::npos)
+                << name << " with " << cap << " bytes: written twice";
         }
         EXPECT_GT(refused, 90) << name;
         ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &tex), D3D_OK) << name;

@@ -333,6 +333,35 @@ TEST_F(ReportLines, APlaceRemembersAFewLinesWhateverItIsGiven) {
     EXPECT_LE(alloccount::Live(), before + 16 * 1024);
 }
 
+// A caller that runs out of memory while reporting writes the line itself (see the texture
+// loader): a line that throws must not have been written already, and one that returns was.
+TEST_F(ReportLines, ALineThatRunsOutOfMemoryIsWrittenOnceOrNotAtAll) {
+    const std::string line = "D3DXCreateTextureFromFileA: data/TEXTURE/sky.png: out of memory";
+    int threw = 0, wrote = 0;
+    for (size_t cap = 0; cap < 512; ++cap) {
+        reportstest::Reset();
+        reports::Line("texture", "data/TEXTURE/road.jpg: a damaged JPEG");  // the place, made in full
+        testing::internal::CaptureStderr();
+        bool thrown = false;
+        try {
+            alloccount::FailScope fail(cap);
+            reports::Line("texture", line);
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        const std::string written = testing::internal::GetCapturedStderr();
+        if (thrown) {
+            ++threw;
+            EXPECT_EQ(written, "") << "with " << cap << " bytes: written, then thrown";
+        } else {
+            ++wrote;
+            EXPECT_EQ(written, line + "\n") << "with " << cap << " bytes";
+        }
+    }
+    EXPECT_GT(threw, 0);
+    EXPECT_GT(wrote, 0);
+}
+
 // ---- at exit ---------------------------------------------------------------------------
 
 // Runs this test program again with only `test` and the variable `name` set, and returns
