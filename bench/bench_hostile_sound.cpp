@@ -16,6 +16,14 @@
 //   alike).
 // - BM_HostileBankPostAll/<class>: with the bank loaded, posting every event
 //   of it, one render, and stopping everything; the same for the ordinary bank.
+// - BM_HostileAudio/<class>: LoadBank of a bank whose one event plays a
+//   hostile Ogg Vorbis file (hostile::SoundClasses(): codebooks far larger
+//   than the file, or just within the limits), a post of that event, a
+//   render, and UnloadBank; against the same with the game's title.ogg.
+//   Counters hostile_ms, ordinary_ms, hostile_over_ordinary, hostile_kb and
+//   ordinary_kb (the audio files' sizes), hostile_peak_mb and
+//   ordinary_peak_mb (what one go adds to the resident size at its peak),
+//   refused (1 when the file does not play), hostile_lines.
 // Counters: hostile_ms, ordinary_ms, hostile_over_ordinary; bank_kb (the
 // size of both banks); hostile_lines and ordinary_lines (report lines
 // printed, the count lines included); hostile_decoders and
@@ -218,7 +226,51 @@ void BM_HostileBankPostAll(benchmark::State& state, const BankKind* kind) {
     HostileAgainstOrdinary(state, kind, true);
 }
 
+// Loads the bank `<file>.bnk`, whose one event plays `file`, posts that event, renders and
+// unloads the bank: true when the file played.
+bool LoadAndPlay(const std::string& file) {
+    const std::string bank = file + ".bnk";
+    AkBankID id;
+    if (AK::SoundEngine::LoadBank(bank.c_str(), AK_DEFAULT_POOL_ID, id) != AK_Success) return false;
+    AK::SoundEngine::PostEvent(1, 1);
+    const bool played = !soundtest::Voices().empty();
+    AK::SoundEngine::RenderAudio();
+    AK::SoundEngine::StopAll();
+    AK::SoundEngine::UnloadBank(bank.c_str(), nullptr);
+    reports::Flush();
+    return played;
+}
+
+void BM_HostileAudio(benchmark::State& state, const hostile::SoundClass* sound) {
+    const std::string folder = BankFolder();
+    const std::string bytes = sound->make();
+    hostile::WriteFile(folder + "hostile.ogg", bytes);
+    for (const char* file : {"hostile.ogg", "title.ogg"})
+        hostile::WriteFile(folder + file + ".bnk",
+                           std::string("drivegame-soundbank 1\nevent 1\n  play ") + file + "\nend\n");
+    BankEngine engine;
+    if (!engine.Start(folder)) return state.SkipWithError("the sound engine did not start");
+    if (AK::SoundEngine::RegisterGameObj(1, "object") != AK_Success)
+        return state.SkipWithError("no game object");
+    reportstest::Reset();
+    const uint64_t lines = reportstest::GetCounters().printed;
+    const bool played = TimeAgainstOrdinary(
+        state, [] { return LoadAndPlay("hostile.ogg"); }, [] { return LoadAndPlay("title.ogg"); });
+    state.counters["hostile_lines"] =
+        (double)(reportstest::GetCounters().printed - lines) / (double)state.iterations();
+    state.counters["refused"] = played ? 0 : 1;
+    state.counters["hostile_kb"] = (double)bytes.size() / 1024;
+    state.counters["ordinary_kb"] = (double)std::filesystem::file_size(folder + "title.ogg") / 1024;
+    state.counters["hostile_peak_mb"] = PeakMb([] { return LoadAndPlay("hostile.ogg") || true; });
+    state.counters["ordinary_peak_mb"] = PeakMb([] { return LoadAndPlay("title.ogg") || true; });
+}
+
 const bool kRegistered = [] {
+    for (const hostile::SoundClass& sound : hostile::SoundClasses())
+        benchmark::RegisterBenchmark((std::string("BM_HostileAudio/") + sound.name).c_str(), BM_HostileAudio,
+                                     &sound)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
     for (const BankKind& kind : BankKinds())
         benchmark::RegisterBenchmark((std::string("BM_HostileBankLoad/") + kind.name).c_str(),
                                      BM_HostileBankLoad, &kind)

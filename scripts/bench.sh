@@ -25,7 +25,7 @@ cmake --build build/bench -j"${JOBS:-$(nproc)}" --target benchmarks >/dev/null
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 run=(build/bench/benchmarks
-  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|XClass|Image|Bank|Motion)|ColdStart|TitleCpuShare)"
+  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|XClass|Image|Audio|Bank|Motion)|ColdStart|TitleCpuShare)"
   --benchmark_out="$json" --benchmark_out_format=json)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}" >&2
@@ -92,6 +92,8 @@ def size(b):
     return b.get("hostile_mb", 0) * 1024, b.get("ordinary_mb", 0) * 1024
 
 def kb(x):
+    if x < 1:
+        return f"{x * 1024:.0f} bytes"
     return f"{x:.0f} KB" if x < 10240 else f"{x / 1024:.1f} MB"
 
 def kinds(prefix):
@@ -117,6 +119,7 @@ def classes(prefix, what):
 
 classes("BM_HostileXClass/", ".x model")
 classes("BM_HostileImage/", "image")
+classes("BM_HostileAudio/", "Ogg Vorbis file in a bank")
 
 def banks(prefix, what):
     # One row for each kind of hostile bank against an ordinary bank of its size.
