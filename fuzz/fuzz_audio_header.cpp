@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/soundengine/audio_header.h"
+#include "tools/hostile/sound_files.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ void Run(const uint8_t* data, size_t size) {
 
 // The bytes with each Ogg page's checksum made right, as far as pages follow one another.
 std::string WithChecksums(const uint8_t* data, size_t size) {
-    static uint32_t table[256];
-    if (!table[1])
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t r = i << 24;
-            for (int b = 0; b < 8; ++b) r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
-            table[i] = r;
-        }
     std::string out(reinterpret_cast<const char*>(data), size);
     for (size_t at = 0; at + 27 <= out.size() && out.compare(at, 4, "OggS") == 0;) {
         const size_t segments = (unsigned char)out[at + 26];
@@ -52,9 +46,7 @@ std::string WithChecksums(const uint8_t* data, size_t size) {
         for (size_t s = 0; s < segments; ++s) length += (unsigned char)out[at + 27 + s];
         if (at + length > out.size()) break;
         std::memset(&out[at + 22], 0, 4);
-        uint32_t crc = 0;
-        for (size_t i = at; i < at + length; ++i)
-            crc = crc << 8 ^ table[(crc >> 24 ^ (unsigned char)out[i]) & 0xFF];
+        const uint32_t crc = hostile::OggCrc(out.substr(at, length));
         for (int i = 0; i < 4; ++i) out[at + 22 + i] = (char)(crc >> 8 * i);
         at += length;
     }

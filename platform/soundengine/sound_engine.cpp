@@ -53,7 +53,8 @@ void Refuse(LoadedBank& bank, uint32_t media, bool identified,
     Refusal& refusal = bank.refusals[it->second];
     refusal.file = file;
     refusal.reason.assign(reason.data(), reason.size());
-    state = {MediaState::Unplayable, it->second};
+    state.status = MediaState::Unplayable;
+    state.refusal = it->second;
 }
 
 void FreeVoiceResources(Engine& e, Voice& v) {

@@ -102,6 +102,9 @@ std::string VorbisFile(const VorbisRecipe& recipe);
 // `pageBytes` each: the same stream, paged otherwise.
 std::string OggRepaged(const std::string& ogg, size_t pageBytes);
 
+// The checksum of an Ogg page whose own checksum field is zero.
+uint32_t OggCrc(const std::string& page);
+
 // ---- classes of hostile Vorbis file, for tests, benchmarks and before/after figures --
 
 struct SoundClass {
