@@ -34,6 +34,10 @@ if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
   # but packs them into fewer frame steps: the full length has run in the
   # pass above, and every step costs several times as much under the
   # sanitizers.
+  # Mesa's llvmpipe rasterises on one thread here: with its worker threads
+  # parked at exit, LeakSanitizer's tracer crashes on a two-core machine in
+  # most runs of a program that has drawn with OpenGL.
+  LP_NUM_THREADS=0 \
   DRIVEGAME_SOAK_STEPS="${DRIVEGAME_SOAK_STEPS_SANITIZED:-20000}" \
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_suite build/asan tests -DDRIVEGAME_SANITIZE=ON -DDRIVEGAME_TOOLS=OFF
