@@ -21,12 +21,6 @@ bool Fail(std::string& reason, const std::string& why) {
     return false;
 }
 
-bool CheckLayout(long channels, long rate, std::string& reason) {
-    if (channels >= 1 && channels <= 2 && rate >= 1000 && rate <= 384000) return true;
-    return Fail(reason, "unsupported layout: " + std::to_string(channels) + " channels at " +
-                            std::to_string(rate) + " Hz (mono or stereo, 1-384 kHz)");
-}
-
 // The bytes of a file, read a few kilobytes at a time.
 class Window {
 public:
@@ -762,6 +756,12 @@ bool ReadWav(Window& file, AudioHeader& out, std::string& reason) {
 }
 
 }  // namespace
+
+bool CheckLayout(long channels, long rate, std::string& reason) {
+    if (channels >= 1 && channels <= 2 && rate >= 1000 && rate <= 384000) return true;
+    return Fail(reason, "unsupported layout: " + std::to_string(channels) + " channels at " +
+                            std::to_string(rate) + " Hz (mono or stereo, 1-384 kHz)");
+}
 
 bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std::string& reason) {
     out = AudioHeader();

@@ -60,4 +60,8 @@ struct AudioHeader {
 // packets' bytes and keeps none of them.
 bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std::string& reason);
 
+// Whether the engine plays a file of this layout (mono or stereo, 1-384
+// kHz); false with the reason when not. WAV headers leave it to libsndfile.
+bool CheckLayout(long channels, long rate, std::string& reason);
+
 }  // namespace soundengine

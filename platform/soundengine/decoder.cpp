@@ -28,13 +28,6 @@ sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t VioTell(void* user) { return static_cast<Decoder*>(user)->Tell(); }
 
-bool CheckLayout(long channels, long rate, std::string& reason) {
-    if (channels >= 1 && channels <= 2 && rate >= 1000 && rate <= 384000) return true;
-    reason = "unsupported layout: " + std::to_string(channels) + " channels at " + std::to_string(rate) +
-             " Hz (mono or stereo, 1-384 kHz)";
-    return false;
-}
-
 bool IsPlayedFormat(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {
         case SF_FORMAT_WAV:

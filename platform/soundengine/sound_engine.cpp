@@ -57,6 +57,24 @@ void Refuse(LoadedBank& bank, uint32_t media, bool identified,
     state.refusal = it->second;
 }
 
+// Opens a decoder on a file the file layer has opened, taking the file over,
+// and notes what it found: a file that plays, with what its decoder is
+// charged (the room its next play needs), or a file refused for what it
+// holds. Null, with the reason and why, when it does not open.
+Decoder* OpenNoting(LoadedBank& bank, uint32_t media, OpenFile& opened, std::string& reason,
+                    Decoder::Failure& failure) {
+    const bool identified = opened.identified;
+    const CAkDefaultIOHookBlocking::FileIdentity identity = opened.identity;
+    Decoder* decoder = Decoder::Open(opened, reason, &failure);
+    if (decoder) {
+        bank.media[media].status = MediaState::Playable;
+        bank.media[media].charge = (uint32_t)decoder->Charge();
+    } else if (failure != Decoder::Failure::NoMemory) {
+        Refuse(bank, media, identified, identity, reason);
+    }
+    return decoder;
+}
+
 void FreeVoiceResources(Engine& e, Voice& v) {
     if (v.started) e.output->Stop(v);
     if (v.block.data) ReleaseBlock(v.block);
@@ -84,8 +102,8 @@ void StopVoicesWhere(Engine& e, Pred pred) {
 void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const PlayingEvent& event) {
     const std::string file = FileName(bank, action.media);
     const auto noMemory = [&] {
-        ReportAt("plays refused for want of sound memory", "event %u: out of sound memory; '%s' does not play",
-                 (unsigned)event.eventID, file.c_str());
+        ReportAt("plays refused for want of sound memory",
+                 "event %u: out of sound memory; '%s' does not play", (unsigned)event.eventID, file.c_str());
     };
     const auto cannotPlay = [&](const std::string& why) {
         ReportAt("plays of files that cannot play", "event %u: cannot play '%s': %s", (unsigned)event.eventID,
@@ -136,21 +154,15 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
         noMemory();
         return;
     }
-    const bool identified = opened.identified;
-    const CAkDefaultIOHookBlocking::FileIdentity identity = opened.identity;
     Decoder::Failure failure = Decoder::Failure::None;
-    Decoder* decoder = Decoder::Open(opened, reason, &failure);
+    Decoder* decoder = OpenNoting(bank, action.media, opened, reason, failure);
     if (!decoder) {
-        if (failure == Decoder::Failure::NoMemory) {
+        if (failure == Decoder::Failure::NoMemory)
             noMemory();
-            return;
-        }
-        Refuse(bank, action.media, identified, identity, reason);
-        cannotPlay(reason);
+        else
+            cannotPlay(reason);
         return;
     }
-    state.status = MediaState::Playable;
-    state.charge = (uint32_t)decoder->Charge();
     try {
         e.voices.emplace_back();
     } catch (const std::bad_alloc&) {
@@ -267,10 +279,9 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
             cannotPlay();  // looked for again when it plays
             continue;
         }
-        const bool identified = opened.identified;
-        const CAkDefaultIOHookBlocking::FileIdentity identity = opened.identity;
-        if (identified) {
-            auto [it, fresh] = files.emplace(std::make_pair(identity.device, identity.inode), m);
+        if (opened.identified) {
+            auto [it, fresh] =
+                files.emplace(std::make_pair(opened.identity.device, opened.identity.inode), m);
             if (!fresh) {
                 CloseFile(opened);
                 loaded.media[m] = loaded.media[it->second];
@@ -278,14 +289,10 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
             }
         }
         Decoder::Failure failure = Decoder::Failure::None;
-        Decoder* decoder = Decoder::Open(opened, reason, &failure);
-        if (decoder) {
-            loaded.media[m].status = MediaState::Playable;
-            loaded.media[m].charge = (uint32_t)decoder->Charge();
+        if (Decoder* decoder = OpenNoting(loaded, m, opened, reason, failure)) {
             Decoder::Close(decoder);
             continue;
         }
-        if (failure != Decoder::Failure::NoMemory) Refuse(loaded, m, identified, identity, reason);
         cannotPlay();
     }
     if (left) {

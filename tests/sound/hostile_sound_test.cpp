@@ -504,8 +504,10 @@ TEST_F(Hostile, ARefusalForWhatAFileHoldsLastsUntilTheFileChanges) {
         const char* label;
         std::function<void(const std::string& path)> apply;
     } changes[] = {
-        {"written_over", [](const std::string& path) { hostile::WriteFile(path, hostile::Wav(1, 22050, 100)); }},
-        {"replaced", [](const std::string& path) {
+        {"written_over",
+         [](const std::string& path) { hostile::WriteFile(path, hostile::Wav(1, 22050, 100)); }},
+        {"replaced",
+         [](const std::string& path) {
              hostile::WriteFile(path + ".new", hostile::Wav(1, 22050, 100));
              fs::rename(path + ".new", path);
          }},
@@ -546,7 +548,8 @@ TEST_F(Hostile, AFileReachedUnderTwoNamesIsCheckedOnce) {
     Write("a.wav", hostile::Wav(1, 999, 10));
     fs::create_hard_link(Folder() + "a.wav", Folder() + "b.wav");
     Start();
-    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay a.wav\nend\nevent 2\nplay b.wav\nend\n"), AK_Success);
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay a.wav\nend\nevent 2\nplay b.wav\nend\n"),
+              AK_Success);
     const Work before = Work::Now();
     AK::SoundEngine::PostEvent(2, kObject);
     EXPECT_EQ(Work::Now().Since(before).bytesRead, 0u);

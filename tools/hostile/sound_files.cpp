@@ -288,7 +288,6 @@ int Ilog(uint64_t v) {
     return n;
 }
 
-
 void Put64(std::string& out, uint64_t v) {
     Put32(out, (uint32_t)v);
     Put32(out, (uint32_t)(v >> 32));
