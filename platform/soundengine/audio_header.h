@@ -39,6 +39,9 @@ struct AudioHeader {
     Format format = Format::Wav;
     int channels = 0;  // 0 where the header leaves it to libsndfile (WAV)
     long rate = 0;
+    // The bytes from the start of the file that the check verified: all of
+    // the file that libsndfile is given.
+    uint64_t length = 0;
     // Bytes of the C heap that libsndfile and its codecs may take at once
     // while the file is opened, decoded, and sought back to its start.
     uint64_t charge = 0;
@@ -50,6 +53,10 @@ struct AudioHeader {
     uint64_t largestTable = 0;     // values of one look-up table
     uint64_t setupBytes = 0;       // of the setup header packet
     uint64_t commentBytes = 0;     // of the comment header packet
+
+    // FLAC: what STREAMINFO and the metadata blocks declare.
+
+    // WAV: what the chunks declare.
 };
 
 // Reads the header of a file of `size` bytes. False, with the reason, when
@@ -59,6 +66,11 @@ struct AudioHeader {
 // own work and memory follow the header's size: it reads at most the header
 // packets' bytes and keeps none of them.
 bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std::string& reason);
+
+// What a decoder of the file is charged: the most that libsndfile and its
+// codecs may take from the C heap at once while the file is opened, decoded
+// to its end and sought back to its start.
+uint64_t DecoderCharge(const AudioHeader& header);
 
 // Whether the engine plays a file of this layout (mono or stereo, 1-384
 // kHz); false with the reason when not. WAV headers leave it to libsndfile.

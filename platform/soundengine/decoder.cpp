@@ -52,7 +52,8 @@ Decoder* Decoder::Open(const char* file, std::string& reason, Failure* failure) 
     return Open(opened, reason, failure);
 }
 
-Decoder* Decoder::Open(OpenFile& file, std::string& reason, Failure* failure) {
+Decoder* Decoder::Open(OpenFile& file, std::string& reason, Failure* failure, const CheckedFile* known,
+                       CheckedFile* checked) {
     Failure why = Failure::None;
     Decoder* d = mem::New<Decoder>();
     if (!d) {
@@ -62,7 +63,7 @@ Decoder* Decoder::Open(OpenFile& file, std::string& reason, Failure* failure) {
     } else {
         d->m_file = file;
         file = OpenFile();
-        if (!d->Start(reason, why)) {
+        if (!d->Start(reason, why, known, checked)) {
             Close(d);
             d = nullptr;
         }
@@ -78,25 +79,36 @@ Decoder* Decoder::Open(OpenFile& file, std::string& reason, Failure* failure) {
 // seeks back), before libsndfile is given the file. A file whose header is
 // damaged, beyond the limits, or whose charge no decoder may take is
 // unplayable; one that fits a decoder but not the engine's memory now waits.
-bool Decoder::Start(std::string& reason, Failure& failure) {
+bool Decoder::Start(std::string& reason, Failure& failure, const CheckedFile* known, CheckedFile* checked) {
     failure = Failure::Unplayable;
-    AudioHeader header;
-    const ReadAtFn read = [this](uint64_t position, void* out, size_t size) {
-        return size <= 0xFFFFFFFFu && ReadAt(m_file, position, out, (uint32_t)size) == AK_Success;
-    };
-    if (!ReadAudioHeader(read, (uint64_t)std::max<int64_t>(Length(), 0), header, reason)) return false;
-    if (header.charge > audiolimits::kDecoderCharge) {
-        reason = "decoding it takes " + std::to_string(header.charge / 1024) +
-                 " KB of sound memory (at most " + std::to_string(audiolimits::kDecoderCharge / 1024) +
-                 " KB)";
-        return false;
+    CheckedFile check;
+    if (known) {
+        check = *known;
+    } else {
+        AudioHeader header;
+        const ReadAtFn read = [this](uint64_t position, void* out, size_t size) {
+            return size <= 0xFFFFFFFFu && ReadAt(m_file, position, out, (uint32_t)size) == AK_Success;
+        };
+        const uint64_t size = (uint64_t)std::max<int64_t>(m_file.desc.iFileSize, 0);
+        if (!ReadAudioHeader(read, size, header, reason)) return false;
+        check.charge = DecoderCharge(header);
+        check.length = header.length;
+        if (check.charge > audiolimits::kDecoderCharge) {
+            reason = "decoding it takes " + std::to_string(check.charge / 1024) +
+                     " KB of sound memory (at most " + std::to_string(audiolimits::kDecoderCharge / 1024) +
+                     " KB)";
+            return false;
+        }
+        if (checked) *checked = check;
     }
-    if (!mem::Charge(header.charge)) {
+    if (!mem::Charge(check.charge)) {
         failure = Failure::NoMemory;
         reason = "out of sound memory";
         return false;
     }
-    m_charged = header.charge;
+    m_charged = check.charge;
+    m_length =
+        (int64_t)std::min<uint64_t>(check.length, (uint64_t)std::max<int64_t>(m_file.desc.iFileSize, 0));
     SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info = {};
     mem::Counters& counters = mem::GetCounters();

@@ -9,6 +9,13 @@
 
 namespace soundengine {
 
+// What a check of a file found, kept while the file stays as it was: what
+// its decoder is charged, and how much of the file libsndfile is given.
+struct CheckedFile {
+    uint64_t charge = 0;
+    uint64_t length = 0;
+};
+
 class Decoder {
 public:
     // Why an open failed: the file is not there (or is no file), it is there
@@ -23,8 +30,12 @@ public:
     // than any decoder may take.
     static Decoder* Open(const char* file, std::string& reason, Failure* failure = nullptr);
     // The same for a file the file layer has opened; the decoder takes it
-    // over, and closes it on failure.
-    static Decoder* Open(OpenFile& file, std::string& reason, Failure* failure = nullptr);
+    // over, and closes it on failure. With `known`, the result of an earlier
+    // check of this very file, its header is not read again. `checked`, when
+    // given, receives what the check found whenever the file passed it, even
+    // if the engine's memory then had no room.
+    static Decoder* Open(OpenFile& file, std::string& reason, Failure* failure = nullptr,
+                         const CheckedFile* known = nullptr, CheckedFile* checked = nullptr);
     static void Close(Decoder* decoder);
 
     int Channels() const { return m_channels; }
@@ -39,8 +50,8 @@ public:
     // loop (or one that gives nothing at all).
     int Read(int16_t* out, int frames, bool loop);
 
-    // Used by libsndfile's virtual I/O.
-    int64_t Length() const { return m_file.desc.iFileSize; }
+    // Used by libsndfile's virtual I/O: the file ends where its check ended.
+    int64_t Length() const { return m_length; }
     int64_t Seek(int64_t offset, int whence);
     int64_t ReadBytes(void* out, int64_t count);
     int64_t Tell() const { return m_position; }
@@ -49,13 +60,14 @@ public:
     ~Decoder();
 
 private:
-    bool Start(std::string& reason, Failure& failure);
+    bool Start(std::string& reason, Failure& failure, const CheckedFile* known, CheckedFile* checked);
     int ReadLooping(int16_t* out, int frames);
     void KeepForLoop(const int16_t* samples, int64_t frames);
 
     OpenFile m_file;
     void* m_sndfile = nullptr;
     uint64_t m_charged = 0;
+    int64_t m_length = 0;
     int64_t m_position = 0;
     int m_channels = 0;
     int m_rate = 0;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/soundengine/ogg_crc.h"
 #include "tools/hostile/hostile_common.h"
 
 namespace hostile {
@@ -243,16 +244,7 @@ std::string WavOfManyChunks(size_t chunks, size_t bytes) {
 // ---- Ogg Vorbis ---------------------------------------------------------------------
 
 uint32_t OggCrc(const std::string& page) {
-    static uint32_t table[256];
-    if (!table[1])
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t r = i << 24;
-            for (int b = 0; b < 8; ++b) r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
-            table[i] = r;
-        }
-    uint32_t crc = 0;
-    for (unsigned char c : page) crc = crc << 8 ^ table[(crc >> 24 ^ c) & 0xFF];
-    return crc;
+    return soundengine::OggCrc(0, reinterpret_cast<const uint8_t*>(page.data()), page.size());
 }
 
 namespace {
