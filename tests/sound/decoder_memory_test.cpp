@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/soundengine/audio_header.h"
+#include "sound/decode_measure.h"
 #include "support/heap_counter.h"
 #include "tools/hostile/sound_files.h"
 
@@ -22,112 +23,7 @@ namespace {
 
 using soundengine::AudioHeader;
 namespace limits = soundengine::audiolimits;
-
-std::string GameFile(const std::string& name) {
-    std::ifstream in(std::string(DRIVEGAME_SOURCE_DIR) + "/wwisePrj/GeneratedSoundBanks/Windows/" + name,
-                     std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A file in memory, read as the engine reads it (the header) and as libsndfile does.
-struct Memory {
-    std::string bytes;
-    sf_count_t at = 0;
-    uint64_t headerBytesRead = 0;
-};
-
-sf_count_t Length(void* m) { return (sf_count_t) static_cast<Memory*>(m)->bytes.size(); }
-sf_count_t Seek(sf_count_t offset, int whence, void* p) {
-    Memory& m = *static_cast<Memory*>(p);
-    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m.at : (sf_count_t)m.bytes.size();
-    if (base + offset < 0 || base + offset > (sf_count_t)m.bytes.size()) return -1;
-    return m.at = base + offset;
-}
-sf_count_t Read(void* out, sf_count_t n, void* p) {
-    Memory& m = *static_cast<Memory*>(p);
-    n = std::min<sf_count_t>(n, (sf_count_t)m.bytes.size() - m.at);
-    std::memcpy(out, m.bytes.data() + m.at, (size_t)n);
-    m.at += n;
-    return n;
-}
-sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t Tell(void* m) { return static_cast<Memory*>(m)->at; }
-
-bool ReadHeader(Memory& file, AudioHeader& header, std::string& reason) {
-    const soundengine::ReadAtFn read = [&file](uint64_t position, void* out, size_t size) {
-        if (position > file.bytes.size() || size > file.bytes.size() - position) return false;
-        std::memcpy(out, file.bytes.data() + position, size);
-        file.headerBytesRead += size;
-        return true;
-    };
-    return soundengine::ReadAudioHeader(read, file.bytes.size(), header, reason);
-}
-
-struct Decoded {
-    bool admitted = false;
-    std::string reason;
-    uint64_t charge = 0;
-    int64_t peak = 0;     // of this thread's C heap, above the start
-    int64_t frames = 0;   // decoded in all
-    int64_t lasting = 0;  // left once closed
-};
-
-// The header as the engine reads it, then libsndfile over the file: four
-// buffers of 4,096 frames, back to the start, four more.
-Decoded OpenAndDecode(const std::string& bytes) {
-    Decoded d;
-    Memory file{bytes};
-    AudioHeader header;
-    d.admitted = ReadHeader(file, header, d.reason) && header.charge <= limits::kDecoderCharge;
-    d.charge = header.charge;
-    if (!d.admitted) return d;
-    SF_VIRTUAL_IO io = {Length, Seek, Read, Write, Tell};
-    SF_INFO info = {};
-    std::vector<short> buffer(2 * 4096);
-    const heapcount::Scope heap;
-    if (SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file)) {
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass) sf_seek(sf, 0, SEEK_SET);
-            for (int i = 0; i < 4; ++i) d.frames += sf_readf_short(sf, buffer.data(), 4096);
-        }
-        sf_close(sf);
-    } else {
-        d.reason = sf_strerror(nullptr);
-    }
-    d.peak = heap.PeakAbove();
-    d.lasting = heap.LiveAbove();
-    return d;
-}
-
-// A quiet tone with some noise, so that packets are of the size music makes.
-std::string Encode(int format, int channels, int rate, double seconds, double quality = 0.4) {
-    char path[] = "/tmp/drivegame-encoded-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return "";
-    close(fd);
-    SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* sf = sf_open(path, SFM_WRITE, &info);
-    if (!sf) return "";
-    sf_command(sf, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
-    const int frames = (int)(seconds * rate);
-    std::vector<float> samples((size_t)frames * channels);
-    uint32_t noise = 1;
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) {
-            noise = noise * 1103515245u + 12345u;
-            samples[(size_t)i * channels + c] =
-                (float)(0.3 * std::sin(i * 0.05 * (c + 1)) + ((int)((noise >> 16) % 2001) - 1000) / 20000.0);
-        }
-    sf_writef_float(sf, samples.data(), frames);
-    sf_close(sf);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::remove(path);
-    return bytes;
-}
+using namespace decodemeasure;
 
 struct Case {
     std::string label;
@@ -266,7 +162,7 @@ TEST(DecoderCharge, HostileVorbisIsRefusedFromItsHeaderAlone) {
         ASSERT_NE(expected, reasons.end()) << c.name;
         if (expected->second.empty()) {
             ASSERT_TRUE(read) << c.name << ": " << reason;
-            EXPECT_GT(header.charge, limits::kDecoderCharge) << c.name;
+            EXPECT_GT(soundengine::DecoderCharge(header), limits::kDecoderCharge) << c.name;
         } else {
             EXPECT_FALSE(read) << c.name;
             EXPECT_EQ(reason.rfind(expected->second, 0), 0u) << c.name << ": " << reason;
@@ -275,26 +171,6 @@ TEST(DecoderCharge, HostileVorbisIsRefusedFromItsHeaderAlone) {
 }
 
 namespace {
-
-// Page checksums made right again after a byte of a page has been changed.
-void FixChecksums(std::string& ogg) {
-    uint32_t table[256];
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t r = i << 24;
-        for (int b = 0; b < 8; ++b) r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
-        table[i] = r;
-    }
-    for (size_t at = 0; at + 27 <= ogg.size();) {
-        size_t length = 27 + (unsigned char)ogg[at + 26];
-        for (size_t s = 0; s < (unsigned char)ogg[at + 26]; ++s) length += (unsigned char)ogg[at + 27 + s];
-        std::memset(&ogg[at + 22], 0, 4);
-        uint32_t crc = 0;
-        for (size_t i = at; i < at + length; ++i)
-            crc = crc << 8 ^ table[(crc >> 24 ^ (unsigned char)ogg[i]) & 0xFF];
-        for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = (char)(crc >> 8 * i);
-        at += length;
-    }
-}
 
 // The file with one byte changed where `marker` starts, plus `offset`, its checksums made right.
 std::string Changed(std::string ogg, const std::string& marker, size_t offset, char to) {
