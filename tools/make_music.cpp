@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/soundengine/ogg_crc.h"
+
 namespace {
 
 constexpr int kRate = 44100;
@@ -207,12 +209,6 @@ bool FixOggSerial(const std::string& path) {
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + got);
     std::fclose(f);
-    uint32_t table[256];
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t r = i << 24;
-        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-        table[i] = r;
-    }
     size_t pos = 0;
     while (pos + 27 <= data.size()) {
         if (data[pos] != 'O' || data[pos + 1] != 'g' || data[pos + 2] != 'g' || data[pos + 3] != 'S')
@@ -226,8 +222,7 @@ bool FixOggSerial(const std::string& path) {
         const uint32_t serial = 0x44524956u;  // "DRIV"
         for (int i = 0; i < 4; ++i) data[pos + 14 + i] = (unsigned char)(serial >> (8 * i));
         for (int i = 0; i < 4; ++i) data[pos + 22 + i] = 0;
-        uint32_t crc = 0;
-        for (size_t i = 0; i < length; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ data[pos + i]) & 0xFF];
+        const uint32_t crc = soundengine::OggCrc(0, data.data() + pos, length);
         for (int i = 0; i < 4; ++i) data[pos + 22 + i] = (unsigned char)(crc >> (8 * i));
         pos += length;
     }
