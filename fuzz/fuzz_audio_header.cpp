@@ -34,7 +34,8 @@ void Run(const uint8_t* data, size_t size) {
         for (int b = 0; b < header.vorbis.codebooks; ++b) {
             const auto& book = header.vorbis.books[b];
             if (book.entries > soundengine::audiolimits::kCodebookEntries ||
-                (book.lookup && (uint64_t)book.entries * book.dim > soundengine::audiolimits::kCodebookValues))
+                (book.lookup &&
+                 (uint64_t)book.entries * book.dim > soundengine::audiolimits::kCodebookValues))
                 __builtin_trap();
         }
 }

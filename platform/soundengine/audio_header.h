@@ -29,8 +29,10 @@ constexpr uint32_t kCodebookEntries = 8192;
 constexpr uint64_t kCodebookValues = 262144;
 constexpr uint64_t kSetupHeaderBytes = 64 * 1024;
 // The most sound memory one decoder may ever be charged; a file whose charge
-// is above it is refused whatever the engine holds.
-constexpr uint64_t kDecoderCharge = 3 * 1024 * 1024;
+// is above it is refused whatever the engine holds. Music with a cover
+// picture of 1 MB (1.37 MB of comment in base64) is charged 4,479 KB; it
+// fits beside the game's banks and its other music in the game's 6 MB.
+constexpr uint64_t kDecoderCharge = 4608 * 1024;
 // The least any decoder is charged: libsndfile's record of an open WAV file.
 constexpr uint64_t kLeastCharge = 32 * 1024;
 }  // namespace audiolimits
@@ -41,7 +43,7 @@ struct VorbisDeclared {
     int blocksizes[2] = {0, 0};
     struct Book {
         uint32_t entries = 0, dim = 0;
-        uint32_t used = 0;   // entries with a codeword
+        uint32_t used = 0;    // entries with a codeword
         uint32_t lookup = 0;  // 0 none, 1 a lattice of values, 2 a value for each entry and dimension
     };
     int codebooks = 0;
@@ -59,8 +61,9 @@ struct VorbisDeclared {
     };
     Residue residueList[64];
     // The comment header: its comments (the vendor's string aside), the bytes
-    // of all their strings with the vendor's, and of the packet.
-    uint64_t comments = 0, commentText = 0, commentBytes = 0;
+    // of all their strings with the vendor's, of those libsndfile keeps a
+    // copy of (the title, the artist...), and of the packet.
+    uint64_t comments = 0, commentText = 0, keptText = 0, commentBytes = 0;
     uint64_t setupBytes = 0;  // of the setup header packet
     // Over the verified pages: the largest (with its header, of any stream),
     // and the most bytes of the stream's packets that libogg holds after

@@ -91,7 +91,8 @@ public:
             // drop bytes, never hold more), so the flag is not held to them.
             const uint64_t page = m_v.largestPage, held = m_v.largestHeld;
             Commit();
-            if ((m_v.largestPage != page || m_v.largestHeld != held) && VorbisCharge(m_out) > kDecoderCharge) {
+            if ((m_v.largestPage != page || m_v.largestHeld != held) &&
+                VorbisCharge(m_out) > kDecoderCharge) {
                 m_v.largestPage = page;
                 m_v.largestHeld = held;
                 break;
@@ -310,6 +311,19 @@ uint64_t StoredValues(const VorbisDeclared::Book& book) {
 
 using Book = VorbisDeclared::Book;
 
+// Whether libsndfile keeps a copy of a comment ("NAME=value") that starts so.
+bool KeptTag(const char* comment) {
+    static const char* const kTags[] = {"title", "copyright", "software", "artist",      "comment",
+                                        "date",  "album",     "license",  "tracknumber", "genre"};
+    for (const char* tag : kTags) {
+        const size_t n = std::strlen(tag);
+        bool same = comment[n] == '=';
+        for (size_t i = 0; i < n && same; ++i) same = (comment[i] | 0x20) == tag[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 class VorbisReader {
 public:
     VorbisReader(Window& file, AudioHeader& out, std::string& reason)
@@ -372,8 +386,13 @@ private:
         const uint32_t count = bits(32);
         for (uint32_t c = 0; c < count && !bits.Ended(); ++c) {
             length = bits(32);
-            for (uint32_t i = 0; i < length && !bits.Ended(); ++i) bits(8);
+            char name[16] = {};
+            for (uint32_t i = 0; i < length && !bits.Ended(); ++i) {
+                const uint32_t b = bits(8);
+                if (i < sizeof name - 1) name[i] = (char)b;
+            }
             m_v.commentText += length;
+            if (KeptTag(name)) m_v.keptText += length;
         }
         const uint32_t framing = bits(1);
         if (bits.Ended() || !framing) return PacketError("comment", kDecoderCharge);
@@ -384,7 +403,8 @@ private:
         const uint64_t charge = VorbisCharge(m_out);
         if (charge > kDecoderCharge)
             return Fail(m_reason, "decoding it takes " + std::to_string(charge / 1024) +
-                                      " KB of sound memory (at most " + std::to_string(kDecoderCharge / 1024) +
+                                      " KB of sound memory (at most " +
+                                      std::to_string(kDecoderCharge / 1024) +
                                       " KB): a Vorbis comment header of " +
                                       std::to_string(m_v.commentBytes / 1024) + " KB");
         return true;
@@ -674,7 +694,8 @@ uint64_t VorbisCharge(const AudioHeader& header) {
         structs += Chunk((uint64_t)r.classifications * 8) + (uint64_t)r.stages * 8 + r.stagedClasses * 32 +
                    Chunk(partvals * 8) + partvals * Chunk(dim * 4);
         const uint64_t n = std::min<uint64_t>(r.end, large / 2);
-        const uint64_t words = (n > r.begin ? (n - r.begin) / std::max<uint32_t>(r.grouping, 1) : 0) / dim + 1;
+        const uint64_t words =
+            (n > r.begin ? (n - r.begin) / std::max<uint32_t>(r.grouping, 1) : 0) / dim + 1;
         partWords = std::max(partWords, channels * Chunk(words * 8));
     }
     const uint64_t block = 2 * (channels * large * 4 + channels * v.floor0Values * 4 + partWords + 1024);
@@ -689,9 +710,11 @@ uint64_t VorbisCharge(const AudioHeader& header) {
     const uint64_t lacing = values <= 1024 ? 1024 * 12 : 2 * values * 12;
     // libvorbis keeps the vendor's string and each comment in a block of its
     // own, with a pointer and a length for each; libsndfile copies some
-    // comments (the title, the artist...) to its own store.
+    // comments (the title, the artist...) to a store it grows as it fills.
+    // libogg's buffers hold the packet itself (above), so a comment header
+    // of cover art costs about three times its size.
     const uint64_t comments = v.commentText + (v.comments + 1) * 33 + Chunk((v.comments + 1) * 8) +
-                              Chunk((v.comments + 1) * 4) + 3 * v.commentBytes;
+                              Chunk((v.comments + 1) * 4) + 3 * v.keptText;
     return kVorbisFixed + samples + transforms + structs + block + pages + body + lacing + comments +
            BooksCharge(v);
 }
