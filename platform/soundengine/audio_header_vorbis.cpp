@@ -710,11 +710,11 @@ uint64_t VorbisCharge(const AudioHeader& header) {
     const uint64_t lacing = values <= 1024 ? 1024 * 12 : 2 * values * 12;
     // libvorbis keeps the vendor's string and each comment in a block of its
     // own, with a pointer and a length for each; libsndfile copies some
-    // comments (the title, the artist...) to a store it grows as it fills.
-    // libogg's buffers hold the packet itself (above), so a comment header
-    // of cover art costs about three times its size.
+    // comments (the title, the artist...) to its own store. libogg's
+    // buffers hold the packet itself (above), so a comment header of cover
+    // art is charged about three times its size (it takes twice).
     const uint64_t comments = v.commentText + (v.comments + 1) * 33 + Chunk((v.comments + 1) * 8) +
-                              Chunk((v.comments + 1) * 4) + 3 * v.keptText;
+                              Chunk((v.comments + 1) * 4) + v.keptText;
     return kVorbisFixed + samples + transforms + structs + block + pages + body + lacing + comments +
            BooksCharge(v);
 }

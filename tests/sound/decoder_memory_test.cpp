@@ -134,15 +134,18 @@ namespace {
 
 // Where libsndfile's view of an Ogg file should end, worked out apart from
 // the check: after the pages that follow one another from the start with
-// their checksums right, up to the first stream's last page.
+// their checksums right, the first stream's numbered one after another, up
+// to its last page.
 uint64_t GoodPages(const std::string& file) {
     uint64_t end = 0;
     const std::vector<hostile::OggPage> pages = hostile::OggPages(file);
+    uint32_t next = pages.empty() ? 0 : pages[0].sequence;
     for (const hostile::OggPage& page : pages) {
         const std::string bytes = hostile::OggPageBytes(page);
-        if (file.compare(end, bytes.size(), bytes) != 0) break;
+        const bool ours = page.serial == pages[0].serial;
+        if (file.compare(end, bytes.size(), bytes) != 0 || (ours && page.sequence != next++)) break;
         end += bytes.size();
-        if (page.serial == pages[0].serial && (page.flags & 4)) break;
+        if (ours && (page.flags & 4)) break;
     }
     return end;
 }

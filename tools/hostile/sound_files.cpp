@@ -1088,6 +1088,13 @@ const std::vector<SoundClass>& SoundClasses() {
              return VorbisFile(r);
          },
          false},
+        {"vorbis_page_missing", "an audio page left out",
+         [] {
+             std::vector<OggPage> pages = OggPages(VorbisFile(Music()));
+             pages.erase(pages.begin() + 5);
+             return OggJoin(pages);
+         },
+         false},
         {"vorbis_junk_between_pages", "100 bytes of junk between two audio pages",
          [] { return JunkBetweenPages(); }, false},
         {"vorbis_flipped_continuation", "audio pages whose continued flag disagrees with their lacing",
