@@ -660,9 +660,11 @@ std::string DamagedPage(uint32_t sequence, const std::string& hidden) {
     return bytes;
 }
 
+// The stream's last page, a few seconds on.
 std::string LastPage(uint32_t sequence) {
     OggPage last;
     last.flags = 4;
+    last.granule = 44100 * 10;
     last.serial = 0x5EED;
     last.sequence = sequence;
     last.lacing = std::string(1, '\x01');
