@@ -1,6 +1,6 @@
 // libFuzzer target for the audio header reader the sound engine runs before
 // libsndfile sees a file: any bytes are read or refused with a reason, the
-// reader reads no more than the file's bytes a few times over, and what it
+// reader reads each byte of the file at most once, and what it
 // admits is charged within the most a decoder may take or said to be over it.
 // A mutated Ogg page almost always fails its checksum, so each Ogg input is
 // also tried with its pages' checksums made right, which lets the fuzzer
@@ -26,14 +26,18 @@ void Run(const uint8_t* data, size_t size) {
     soundengine::AudioHeader header;
     std::string reason;
     const bool admitted = soundengine::ReadAudioHeader(read, size, header, reason);
-    // Every page is read once to be checked and once more for its packets.
-    if (bytesRead > 3 * (uint64_t)size + 65536 || reads > 2 * (uint64_t)size + 64) __builtin_trap();
+    // Each byte is read once, a few kilobytes at a time.
+    if (bytesRead > (uint64_t)size + 8192 || reads > (uint64_t)size / 1024 + 64) __builtin_trap();
     if (!admitted && reason.empty()) __builtin_trap();
-    if (admitted && header.charge == 0) __builtin_trap();
-    if (admitted && header.format == soundengine::AudioHeader::Format::Vorbis &&
-        (header.largestCodebook > soundengine::audiolimits::kCodebookEntries ||
-         header.largestTable > soundengine::audiolimits::kCodebookValues))
-        __builtin_trap();
+    if (admitted && (soundengine::DecoderCharge(header) == 0 || header.length > size)) __builtin_trap();
+    if (admitted && header.format == soundengine::AudioHeader::Format::Vorbis)
+        for (int b = 0; b < header.vorbis.codebooks; ++b) {
+            const auto& book = header.vorbis.books[b];
+            if (book.entries > soundengine::audiolimits::kCodebookEntries ||
+                (book.lookup &&
+                 (uint64_t)book.entries * book.dim > soundengine::audiolimits::kCodebookValues))
+                __builtin_trap();
+        }
 }
 
 // The bytes with each Ogg page's checksum made right, as far as pages follow one another.

@@ -22,17 +22,54 @@ using ReadAtFn = std::function<bool(uint64_t position, void* out, size_t size)>;
 namespace audiolimits {
 // Vorbis: entries of one codebook (libvorbis builds its decoder on the
 // stack, 12 bytes an entry), the values its look-up table unpacks to, and
-// the bytes of the comment and setup header packets.
+// the bytes of the setup header packet. The comment header has no limit of
+// its own: its charge (it is held and copied while the file opens) is what
+// bounds it, so cover art plays as long as the file fits a decoder.
 constexpr uint32_t kCodebookEntries = 8192;
 constexpr uint64_t kCodebookValues = 262144;
-constexpr uint64_t kCommentHeaderBytes = 64 * 1024;
 constexpr uint64_t kSetupHeaderBytes = 64 * 1024;
 // The most sound memory one decoder may ever be charged; a file whose charge
-// is above it is refused whatever the engine holds.
-constexpr uint64_t kDecoderCharge = 3 * 1024 * 1024;
+// is above it is refused whatever the engine holds. Music with a cover
+// picture of 1 MB (1.37 MB of comment in base64) is charged 4,479 KB; it
+// fits beside the game's banks and its other music in the game's 6 MB.
+constexpr uint64_t kDecoderCharge = 4608 * 1024;
 // The least any decoder is charged: libsndfile's record of an open WAV file.
 constexpr uint64_t kLeastCharge = 32 * 1024;
 }  // namespace audiolimits
+
+// What an Ogg Vorbis file declares: its header packets, and the pages the
+// check verified. Its cost is VorbisCharge's to work out.
+struct VorbisDeclared {
+    int blocksizes[2] = {0, 0};
+    struct Book {
+        uint32_t entries = 0, dim = 0;
+        uint32_t used = 0;    // entries with a codeword
+        uint32_t lookup = 0;  // 0 none, 1 a lattice of values, 2 a value for each entry and dimension
+    };
+    int codebooks = 0;
+    Book books[256];
+    int floors = 0, residues = 0, mappings = 0, modes = 0;
+    // Floors of type 0: how many, and the sum of each one's order and its
+    // widest book's dimensions, plus one.
+    int floor0s = 0;
+    uint64_t floor0Values = 0;
+    struct Residue {
+        uint32_t begin = 0, end = 0, grouping = 0;
+        uint32_t classifications = 0, classbook = 0;
+        // Classifications with cascade stages, and the sum of their highest stages.
+        uint32_t stagedClasses = 0, stages = 0;
+    };
+    Residue residueList[64];
+    // The comment header: its comments (the vendor's string aside), the bytes
+    // of all their strings with the vendor's, of those libsndfile keeps a
+    // copy of (the title, the artist...), and of the packet.
+    uint64_t comments = 0, commentText = 0, keptText = 0, commentBytes = 0;
+    uint64_t setupBytes = 0;  // of the setup header packet
+    // Over the verified pages: the largest (with its header, of any stream),
+    // and the most bytes of the stream's packets that libogg holds after
+    // taking in a page (an unfinished packet and the page's own bytes).
+    uint64_t largestPage = 0, largestHeld = 0;
+};
 
 struct AudioHeader {
     enum class Format { Wav, Flac, Vorbis };
@@ -43,16 +80,13 @@ struct AudioHeader {
     // the file that libsndfile is given.
     uint64_t length = 0;
     // Bytes of the C heap that libsndfile and its codecs may take at once
-    // while the file is opened, decoded, and sought back to its start.
+    // while the file is opened, decoded, and sought back to its start (WAV
+    // and FLAC; a Vorbis file's is worked out by VorbisCharge).
     uint64_t charge = 0;
 
-    // Vorbis: what the setup header declares.
-    int blocksizes[2] = {0, 0};
-    int codebooks = 0;
-    uint32_t largestCodebook = 0;  // entries
-    uint64_t largestTable = 0;     // values of one look-up table
-    uint64_t setupBytes = 0;       // of the setup header packet
-    uint64_t commentBytes = 0;     // of the comment header packet
+    // Vorbis: what the three header packets declare, and the pages of the
+    // file that the check verified.
+    VorbisDeclared vorbis;
 
     // FLAC: what STREAMINFO and the metadata blocks declare.
 
@@ -63,14 +97,19 @@ struct AudioHeader {
 // the file is of another format, damaged (cut short, a bad page or
 // checksum, a field out of range, a reference to something that does not
 // exist), of a layout that does not play, or beyond the limits above. Its
-// own work and memory follow the header's size: it reads at most the header
-// packets' bytes and keeps none of them.
+// own work and memory follow the file's size, and it keeps none of its
+// bytes. An Ogg file is read once, page by page, each page checksummed;
+// `length` ends before the first page that is not whole and good, is not
+// the stream's next, or would take the charge past what a decoder may have.
 bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std::string& reason);
 
 // What a decoder of the file is charged: the most that libsndfile and its
 // codecs may take from the C heap at once while the file is opened, decoded
 // to its end and sought back to its start.
 uint64_t DecoderCharge(const AudioHeader& header);
+
+// The same for an Ogg Vorbis file, from what it declares alone.
+uint64_t VorbisCharge(const AudioHeader& header);
 
 // Whether the engine plays a file of this layout (mono or stereo, 1-384
 // kHz); false with the reason when not. WAV headers leave it to libsndfile.

@@ -36,6 +36,11 @@ std::vector<Case> AdmittedFiles() {
         cases.push_back({name, [name] { return GameFile(name); }});
     cases.push_back({"title.ogg on pages of 65,025 bytes",
                      [] { return hostile::OggRepaged(GameFile("title.ogg"), 255 * 255); }});
+    for (size_t kb : {100, 1024})
+        cases.push_back({"title.ogg with a cover picture of " + std::to_string(kb) + " KB", [kb] {
+                             return hostile::WithComments(
+                                 GameFile("title.ogg"), {"TITLE=Title", hostile::CoverArtComment(kb * 1024)});
+                         }});
     for (int rate : {8000, 22050, 44100, 96000})
         for (int channels : {1, 2})
             for (double quality : {0.0, 0.5, 1.0})
@@ -107,19 +112,68 @@ TEST(HeapCounter, CountsTheCallingThreadsBlocksAsTheyMove) {
     EXPECT_LT(scope.LiveAbove(), 4096);
 }
 
-// Every file the header check admits: the game's music, ordinary Vorbis files
-// of every rate, channel count and quality, the hostile files just within the
-// limits, FLAC and WAV at their layouts' limits. Each decodes, and takes no
-// more than it is charged.
-TEST(DecoderCharge, CoversWhatOpeningDecodingAndSeekingBackTake) {
+// Every file the header check admits: the game's music, with cover art too,
+// ordinary Vorbis files of every rate, channel count and quality, the hostile
+// files just within the limits or with what users' files have (tags, a
+// cut-short end, other streams), FLAC and WAV at their layouts' limits. Each
+// decodes to its end and back, and takes no more than it is charged.
+TEST(DecoderCharge, CoversWhatOpeningDecodingToTheEndAndSeekingBackTake) {
     for (const Case& c : AdmittedFiles()) {
         const std::string bytes = c.make();
         ASSERT_FALSE(bytes.empty()) << c.label;
-        const Decoded d = OpenAndDecode(bytes);
+        const Decoded d = DecodeToTheEnd(bytes);
         ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason << " (charge " << d.charge << ")";
         EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
         EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
+        EXPECT_LE(d.length, bytes.size()) << c.label;
         EXPECT_LE(d.lasting, 0) << c.label;
+    }
+}
+
+namespace {
+
+// Where libsndfile's view of an Ogg file should end, worked out apart from
+// the check: after the pages that follow one another from the start with
+// their checksums right, the first stream's numbered one after another, up
+// to its last page.
+uint64_t GoodPages(const std::string& file) {
+    uint64_t end = 0;
+    const std::vector<hostile::OggPage> pages = hostile::OggPages(file);
+    uint32_t next = pages.empty() ? 0 : pages[0].sequence;
+    for (const hostile::OggPage& page : pages) {
+        const std::string bytes = hostile::OggPageBytes(page);
+        const bool ours = page.serial == pages[0].serial;
+        if (file.compare(end, bytes.size(), bytes) != 0 || (ours && page.sequence != next++)) break;
+        end += bytes.size();
+        if (ours && (page.flags & 4)) break;
+    }
+    return end;
+}
+
+}  // namespace
+
+// The check reads each byte once, and libsndfile is given the file up to
+// its last good page: never a damaged page or what it hides, trailing tags
+// or bytes, a cut-short page, or the pages after the stream's end. A page
+// that would take a packet past what a decoder may be charged ends it too.
+TEST(DecoderCharge, LibsndfileIsGivenTheGoodPagesOfAnOggFile) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* name : {"title.ogg", "game.ogg", "result.ogg"}) files.emplace_back(name, GameFile(name));
+    files.emplace_back("vorbis by libsndfile", Encode(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 1.0));
+    for (const hostile::SoundClass& c : hostile::SoundClasses())
+        if (!c.refused && std::string(c.name).rfind("vorbis_", 0) == 0) files.emplace_back(c.name, c.make());
+    for (const auto& [label, bytes] : files) {
+        Memory file{bytes};
+        AudioHeader header;
+        std::string reason;
+        ASSERT_TRUE(ReadHeader(file, header, reason)) << label << ": " << reason;
+        EXPECT_LE(file.headerBytesRead, bytes.size() + 4096) << label;
+        if (label == "vorbis_packet_past_the_charge") {
+            EXPECT_LT(file.length, GoodPages(bytes)) << label;
+            EXPECT_LE(soundengine::DecoderCharge(header), limits::kDecoderCharge) << label;
+        } else {
+            EXPECT_EQ(file.length, GoodPages(bytes)) << label;
+        }
     }
 }
 
@@ -147,6 +201,8 @@ TEST(DecoderCharge, HostileVorbisIsRefusedFromItsHeaderAlone) {
         {"vorbis_256_books_of_8388607_entries", "codebook 0 has 8388607 entries"},
         {"vorbis_64_residue_maps", ""},  // within every limit but the charge
         {"vorbis_setup_over_the_cap", "a Vorbis setup header longer than 64 KB"},
+        {"vorbis_mode_without_mapping", "a damaged Vorbis setup header"},
+        {"vorbis_setup_without_framing", "a damaged Vorbis setup header"},
     };
     for (const hostile::SoundClass& c : hostile::SoundClasses()) {
         if (!c.refused) continue;
@@ -156,7 +212,7 @@ TEST(DecoderCharge, HostileVorbisIsRefusedFromItsHeaderAlone) {
         const heapcount::Scope heap;
         const bool read = ReadHeader(file, header, reason);
         EXPECT_LT(heap.PeakAbove(), 4096) << c.name;  // the reader keeps nothing of the file
-        EXPECT_LE(file.headerBytesRead, 2 * file.bytes.size() + 8192) << c.name;
+        EXPECT_LE(file.headerBytesRead, file.bytes.size()) << c.name;
         auto expected =
             std::find_if(reasons.begin(), reasons.end(), [&](auto& r) { return r.first == c.name; });
         ASSERT_NE(expected, reasons.end()) << c.name;
@@ -229,7 +285,8 @@ TEST(DecoderCharge, DamagedVorbisHeadersAreRefused) {
         {"blocks of 16,384 samples", hostile::VorbisFile(largeBlocks),
          "a damaged Vorbis identification header"},
         {"six channels", hostile::VorbisFile(surround), "unsupported layout: 6 channels at 44100 Hz"},
-        {"an audio page cut short", title.substr(0, title.size() - 100), "cut short in its Ogg pages"},
+        {"a cover picture of 2 MB", hostile::WithComments(title, {hostile::CoverArtComment(2 << 20)}),
+         "decoding it takes "},
     };
     for (const auto& c : cases) {
         Memory m{c.bytes};

@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
         // libsndfile keeps a record of every chunk: 100,000 of them are more than a decoder may take.
         AudioCase{"wav_of_100000_chunks",
                   [](const std::string& p) { hostile::WriteFile(p, hostile::WavOfManyChunks(100000, 2)); },
-                  "KB of sound memory (at most 3072 KB)", false},
+                  "KB of sound memory (at most 4608 KB)", false},
         AudioCase{"wav_claiming_4_gb",
                   [](const std::string& p) {
                       hostile::WriteFile(p, hostile::WavClaiming(2, 44100, 0xFFFFFFF0u, 100));
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "codebook 0 unpacks to 16769025 values (at most 262144)", false},
         AudioCase{"vorbis_64_residue_maps",
                   [](const std::string& p) { hostile::WriteFile(p, hostile::SoundClasses()[5].make()); },
-                  "KB of sound memory (at most 3072 KB)", false},
+                  "KB of sound memory (at most 4608 KB)", false},
         AudioCase{"vorbis_cut_short",
                   [](const std::string& p) {
                       hostile::WriteFile(p, hostile::SoundClasses()[3].make().substr(0, 1000));

@@ -288,7 +288,8 @@ void Put64(std::string& out, uint64_t v) {
 // An Ogg stream of one logical stream, paged as it is written.
 class OggWriter {
 public:
-    explicit OggWriter(size_t pageBytes) : m_pageBytes(std::min<size_t>(pageBytes, 255 * 255)) {}
+    explicit OggWriter(size_t pageBytes, uint32_t serial = 0x5EED, uint32_t firstSequence = 0)
+        : m_pageBytes(std::min<size_t>(pageBytes, 255 * 255)), m_serial(serial), m_sequence(firstSequence) {}
     // Adds a packet; `granule` is where the stream stands once it is decoded.
     void Packet(const std::string& packet, uint64_t granule) {
         size_t at = 0;
@@ -308,9 +309,10 @@ public:
         if (m_lacing.empty() && !last) return;
         std::string page = "OggS";
         page += '\0';
-        page += (char)((m_continued ? 1 : 0) | (m_sequence == 0 ? 2 : 0) | (last ? 4 : 0));
+        page += (char)((m_continued ? 1 : 0) | (m_first ? 2 : 0) | (last ? 4 : 0));
+        m_first = false;
         Put64(page, m_ended ? m_granule : ~(uint64_t)0);
-        Put32(page, 0x5EED);
+        Put32(page, m_serial);
         Put32(page, m_sequence++);
         Put32(page, 0);
         page += (char)m_lacing.size();
@@ -331,9 +333,9 @@ public:
 private:
     size_t m_pageBytes;
     std::string m_out, m_lacing, m_body;
-    uint32_t m_sequence = 0;
+    uint32_t m_serial, m_sequence;
     uint64_t m_granule = 0;
-    bool m_continued = false, m_ended = false;
+    bool m_first = true, m_continued = false, m_ended = false;
 };
 
 void PutPreamble(LowBits& bits, int type) {
@@ -438,9 +440,10 @@ std::string SetupHeader(const VorbisRecipe& r) {
         bits.Put((uint32_t)blockflag, 1);
         bits.Put(0, 16);
         bits.Put(0, 16);
-        bits.Put(blockflag ? (uint32_t)r.mappings - 1 : 0, 8);
+        const int mapping = r.longModeMapping >= 0 ? r.longModeMapping : r.mappings - 1;
+        bits.Put(blockflag ? (uint32_t)mapping : 0, 8);
     }
-    bits.Put(1, 1);
+    bits.Put(r.setupFraming ? 1 : 0, 1);
     return bits.Done();
 }
 
@@ -463,14 +466,18 @@ std::string VorbisFile(const VorbisRecipe& r) {
     const std::string vendor = "hostile";
     comment.Put(vendor.size(), 32);
     for (char c : vendor) comment.Put((uint8_t)c, 8);
-    comment.Put(r.comments, 32);
+    comment.Put(r.comments + r.tags.size(), 32);
     for (size_t c = 0; c < r.comments; ++c) {
         comment.Put(r.commentBytes, 32);
         for (size_t i = 0; i < r.commentBytes; ++i) comment.Put(i == 1 ? '=' : 'c', 8);
     }
+    for (const std::string& tag : r.tags) {
+        comment.Put(tag.size(), 32);
+        for (char c : tag) comment.Put((uint8_t)c, 8);
+    }
     comment.Put(1, 1);
 
-    OggWriter ogg(r.pageBytes);
+    OggWriter ogg(r.pageBytes, r.serial, r.firstSequence);
     ogg.Packet(id.Done(), 0);
     ogg.Page(false);
     ogg.Packet(comment.Done(), 0);
@@ -514,6 +521,200 @@ std::string OggRepaged(const std::string& in, size_t pageBytes) {
         at = body;
     }
     return ogg.Done();
+}
+
+std::vector<OggPage> OggPages(const std::string& in) {
+    std::vector<OggPage> pages;
+    for (size_t at = 0; at + 27 <= in.size() && in.compare(at, 4, "OggS") == 0;) {
+        OggPage p;
+        const size_t segments = (unsigned char)in[at + 26];
+        if (at + 27 + segments > in.size()) break;
+        p.flags = (uint8_t)in[at + 5];
+        std::memcpy(&p.granule, in.data() + at + 6, 8);
+        std::memcpy(&p.serial, in.data() + at + 14, 4);
+        std::memcpy(&p.sequence, in.data() + at + 18, 4);
+        p.lacing = in.substr(at + 27, segments);
+        size_t body = 0;
+        for (unsigned char v : p.lacing) body += v;
+        if (at + 27 + segments + body > in.size()) break;
+        p.body = in.substr(at + 27 + segments, body);
+        at += 27 + segments + body;
+        pages.push_back(std::move(p));
+    }
+    return pages;
+}
+
+std::string OggPageBytes(const OggPage& p) {
+    std::string page = "OggS";
+    page += '\0';
+    page += (char)p.flags;
+    Put64(page, p.granule);
+    Put32(page, p.serial);
+    Put32(page, p.sequence);
+    Put32(page, 0);
+    page += (char)p.lacing.size();
+    page += p.lacing + p.body;
+    const uint32_t crc = OggCrc(page);
+    for (int i = 0; i < 4; ++i) page[22 + i] = (char)(crc >> 8 * i);
+    return page;
+}
+
+std::string OggJoin(const std::vector<OggPage>& pages) {
+    std::string out;
+    for (const OggPage& p : pages) out += OggPageBytes(p);
+    return out;
+}
+
+std::string WithComments(const std::string& in, const std::vector<std::string>& tags) {
+    LowBits comment;
+    PutPreamble(comment, 3);
+    const std::string vendor = "hostile";
+    comment.Put(vendor.size(), 32);
+    for (char c : vendor) comment.Put((uint8_t)c, 8);
+    comment.Put(tags.size(), 32);
+    for (const std::string& tag : tags) {
+        comment.Put(tag.size(), 32);
+        for (char c : tag) comment.Put((uint8_t)c, 8);
+    }
+    comment.Put(1, 1);
+    const std::vector<OggPage> pages = OggPages(in);
+    if (pages.empty()) return in;
+    // The packets as the pages hold them, each with where its page says the stream stands.
+    OggWriter ogg(4096, pages[0].serial, pages[0].sequence);
+    std::string packet;
+    size_t packets = 0;
+    for (const OggPage& p : pages) {
+        size_t body = 0;
+        for (unsigned char n : p.lacing) {
+            packet.append(p.body, body, n);
+            body += n;
+            if (n == 255) continue;
+            ogg.Packet(packets == 1 ? comment.Done() : packet, p.granule == ~(uint64_t)0 ? 0 : p.granule);
+            packet.clear();
+            if (++packets <= 3 && packets != 2) ogg.Page(false);  // the headers end their pages
+        }
+    }
+    return ogg.Done();
+}
+
+std::string CoverArtComment(size_t pictureBytes) {
+    // A FLAC picture block: front cover, its type and an empty description, 500x500, 24 bits.
+    std::string block;
+    auto big32 = [&](uint32_t v) {
+        for (int i = 3; i >= 0; --i) block += (char)(v >> 8 * i);
+    };
+    const std::string mime = "image/jpeg";
+    big32(3);
+    big32((uint32_t)mime.size());
+    block += mime;
+    big32(0);
+    big32(500);
+    big32(500);
+    big32(24);
+    big32(0);
+    big32((uint32_t)pictureBytes);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < pictureBytes; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        block += (char)(noise >> 16);
+    }
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "METADATA_BLOCK_PICTURE=";
+    for (size_t i = 0; i < block.size(); i += 3) {
+        uint32_t v = (uint32_t)(unsigned char)block[i] << 16;
+        if (i + 1 < block.size()) v |= (uint32_t)(unsigned char)block[i + 1] << 8;
+        if (i + 2 < block.size()) v |= (unsigned char)block[i + 2];
+        out += kDigits[v >> 18 & 63];
+        out += kDigits[v >> 12 & 63];
+        out += i + 1 < block.size() ? kDigits[v >> 6 & 63] : '=';
+        out += i + 2 < block.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+namespace {
+
+// A small Vorbis file whose audio spans a few pages, the last not marked as
+// the stream's last, and the sequence number its next page takes.
+std::vector<OggPage> OpenEnded(uint32_t& next) {
+    VorbisRecipe r;
+    r.audioPackets = 16;
+    r.packetBytes = 1000;
+    std::vector<OggPage> pages = OggPages(VorbisFile(r));
+    pages.back().flags &= ~4;
+    next = pages.back().sequence + 1;
+    return pages;
+}
+
+// A page that fails its checksum, claiming a body of 64,770 bytes that
+// starts with `hidden`.
+std::string DamagedPage(uint32_t sequence, const std::string& hidden) {
+    OggPage page;
+    page.serial = 0x5EED;
+    page.sequence = sequence;
+    page.lacing = std::string(254, '\xFF') + '\0';
+    page.body = hidden;
+    page.body.resize(254 * 255, '\0');
+    std::string bytes = OggPageBytes(page);
+    bytes[22] ^= 0x55;
+    return bytes;
+}
+
+// The stream's last page, a few seconds on.
+std::string LastPage(uint32_t sequence) {
+    OggPage last;
+    last.flags = 4;
+    last.granule = 44100 * 10;
+    last.serial = 0x5EED;
+    last.sequence = sequence;
+    last.lacing = std::string(1, '\x01');
+    last.body = std::string(1, '\0');
+    return OggPageBytes(last);
+}
+
+}  // namespace
+
+namespace {
+
+// The pages of one packet that spans `count` pages of 51,000 bytes.
+std::string PacketPages(uint32_t sequence, size_t count, size_t i) {
+    OggPage page;
+    page.flags = i > 0 ? 1 : 0;
+    page.granule = ~(uint64_t)0;
+    page.serial = 0x5EED;
+    page.sequence = sequence;
+    page.lacing = std::string(200, '\xFF');
+    if (i + 1 == count) page.lacing.back() = 10;
+    for (unsigned char n : page.lacing) page.body.append(n, '\0');
+    return OggPageBytes(page);
+}
+
+}  // namespace
+
+std::string LargePacket(size_t bytes) {
+    uint32_t next = 0;
+    std::string out = OggJoin(OpenEnded(next));
+    const size_t count = (bytes - std::min(bytes, out.size())) / (27 + 200 + 51000) + 1;
+    for (size_t i = 0; i < count; ++i) out += PacketPages(next + (uint32_t)i, count, i);
+    return out + LastPage(next + (uint32_t)count);
+}
+
+std::string HiddenPages(size_t bytes) {
+    uint32_t next = 0;
+    std::string out = OggJoin(OpenEnded(next));
+    // Each damaged page hides one page of the large packet.
+    const size_t count = (bytes - std::min(bytes, out.size())) / (27 + 255 + 254 * 255) + 1;
+    for (size_t i = 0; i < count; ++i)
+        out += DamagedPage(next + (uint32_t)i, PacketPages(next + (uint32_t)i, count, i));
+    return out + LastPage(next + (uint32_t)count);
+}
+
+std::string CapturePatterns(size_t bytes) {
+    uint32_t next = 0;
+    std::string out = OggJoin(OpenEnded(next));
+    const size_t count = (bytes - std::min(bytes, out.size())) / (27 + 255 + 254 * 255) + 1;
+    for (size_t i = 0; i < count; ++i) out += DamagedPage(next + (uint32_t)i, Repeat("OggS", 254 * 255 / 4));
+    return out + LastPage(next + (uint32_t)count);
 }
 
 // ---- FLAC ----------------------------------------------------------------------
@@ -670,6 +871,118 @@ std::string ResidueMaps(int residues) {
     return VorbisFile(r);
 }
 
+// Music as an encoder pages it: packets of 1,500 bytes, so that some span
+// two pages, on a dozen pages of audio.
+VorbisRecipe Music() {
+    VorbisRecipe r;
+    r.audioPackets = 32;
+    r.packetBytes = 1500;
+    return r;
+}
+
+std::string Id3v1() {
+    std::string tag = "TAG";
+    for (const char* field : {"Title", "Artist", "Album"})
+        tag += std::string(field) + std::string(30 - std::strlen(field), '\0');
+    tag += "2024";
+    tag += std::string(30, '\0');
+    tag += '\x0C';
+    return tag;
+}
+
+// An APEv2 tag with its header and footer, holding a title.
+std::string ApeTag() {
+    const std::string item = std::string("\x05\0\0\0\0\0\0\0", 8) + "Title" + '\0' + "Music";
+    auto frame = [&](bool header) {
+        std::string out = "APETAGEX";
+        Put32(out, 2000);
+        Put32(out, (uint32_t)(item.size() + 32));
+        Put32(out, 1);
+        Put32(out, header ? 0xA0000000u : 0x80000000u);
+        return out + std::string(8, '\0');
+    };
+    return frame(true) + item + frame(false);
+}
+
+std::string TwoStreams() {
+    VorbisRecipe a = Music(), b = Music();
+    b.serial = 0xB0B;
+    const std::vector<OggPage> first = OggPages(VorbisFile(a)), second = OggPages(VorbisFile(b));
+    std::vector<OggPage> pages;
+    for (size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+        if (i < first.size()) pages.push_back(first[i]);
+        if (i < second.size()) pages.push_back(second[i]);
+    }
+    return OggJoin(pages);
+}
+
+// A second stream whose first page follows the Vorbis stream's, as an Ogg
+// Skeleton's does: its header, then an empty last page after the Vorbis headers.
+std::string SkeletonSecond() {
+    std::vector<OggPage> pages = OggPages(VorbisFile(Music()));
+    OggPage head;
+    head.flags = 2;
+    head.serial = 0x5E1;
+    head.body = std::string("fishead\0", 8) + std::string(56, '\0');
+    head.lacing = std::string(1, (char)head.body.size());
+    OggPage end;
+    end.flags = 4;
+    end.serial = 0x5E1;
+    end.sequence = 1;
+    end.lacing = std::string(1, '\0');
+    pages.insert(pages.begin() + 2, end);
+    pages.insert(pages.begin() + 1, head);
+    return OggJoin(pages);
+}
+
+std::string JunkBetweenPages() {
+    const std::vector<OggPage> pages = OggPages(VorbisFile(Music()));
+    std::string out;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i == 5) out += Repeat("junk", 25);
+        out += OggPageBytes(pages[i]);
+    }
+    return out;
+}
+
+// An audio page marked as continuing a packet where none is unfinished, and
+// one not so marked where one is.
+std::string FlippedContinuation() {
+    std::vector<OggPage> pages = OggPages(VorbisFile(Music()));
+    bool set = false, cleared = false;
+    for (size_t i = 3; i < pages.size(); ++i) {
+        if (!set && !(pages[i].flags & 1))
+            pages[i].flags |= 1, set = true;
+        else if (!cleared && (pages[i].flags & 1))
+            pages[i].flags &= ~1, cleared = true;
+    }
+    return OggJoin(pages);
+}
+
+// A costly setup header, and before its page a small one on a page of a
+// second stream, numbered as the stream's own would be.
+VorbisRecipe StoredValues() {
+    VorbisRecipe r;
+    VorbisBook book;
+    book.entries = 4096;
+    book.dim = 16;
+    book.lookup = 2;
+    r.books = {book};
+    return r;
+}
+
+std::string DecoySetup() {
+    std::vector<OggPage> pages = OggPages(VorbisFile(StoredValues()));
+    VorbisRecipe small;
+    small.serial = 0xDEC0;
+    const std::vector<OggPage> decoy = OggPages(VorbisFile(small));
+    OggPage setup = decoy[1];
+    setup.sequence = pages[1].sequence;
+    pages.insert(pages.begin() + 1, setup);
+    pages.insert(pages.begin() + 1, decoy[0]);
+    return OggJoin(pages);
+}
+
 }  // namespace
 
 const std::vector<SoundClass>& SoundClasses() {
@@ -717,6 +1030,98 @@ const std::vector<SoundClass>& SoundClasses() {
              return VorbisFile(r);
          },
          false},
+        {"vorbis_hidden_pages", "390 KB: damaged audio pages hiding good pages of one 300 KB packet",
+         [] { return HiddenPages(390 * 1024); }, false},
+        {"vorbis_hidden_pages_3mb", "3 MB: damaged audio pages hiding good pages of one 2.3 MB packet",
+         [] { return HiddenPages(3 << 20); }, false},
+        {"vorbis_packet_past_the_charge", "good pages of one 3 MB packet, after a few of music",
+         [] { return LargePacket(3 << 20); }, false},
+        {"vorbis_long_title", "a title of 300 KB, which libsndfile keeps a copy of",
+         [] {
+             VorbisRecipe r = Music();
+             r.tags = {"TITLE=" + std::string(300 * 1024, 't')};
+             return VorbisFile(r);
+         },
+         false},
+        {"vorbis_capture_patterns", "390 KB: damaged audio pages filled with \"OggS\"",
+         [] { return CapturePatterns(390 * 1024); }, false},
+        {"vorbis_cover_art_100kb", "a comment header with a 100 KB cover picture",
+         [] {
+             VorbisRecipe r = Music();
+             r.tags = {"TITLE=Music", CoverArtComment(100 * 1024)};
+             return VorbisFile(r);
+         },
+         false},
+        {"vorbis_cover_art_1mb", "a comment header with a 1 MB cover picture",
+         [] {
+             VorbisRecipe r = Music();
+             r.tags = {"TITLE=Music", CoverArtComment(1 << 20)};
+             return VorbisFile(r);
+         },
+         false},
+        {"vorbis_id3v1_tag", "an ID3v1 tag after the last page", [] { return VorbisFile(Music()) + Id3v1(); },
+         false},
+        {"vorbis_ape_tag", "an APEv2 tag after the last page", [] { return VorbisFile(Music()) + ApeTag(); },
+         false},
+        {"vorbis_trailing_zeros", "16 zero bytes after the last page",
+         [] { return VorbisFile(Music()) + std::string(16, '\0'); }, false},
+        {"vorbis_trailing_newline", "a newline after the last page",
+         [] { return VorbisFile(Music()) + "\n"; }, false},
+        {"vorbis_cut_mid_page", "cut short in the middle of its last page",
+         [] {
+             const std::string file = VorbisFile(Music());
+             return file.substr(0, file.size() - OggPageBytes(OggPages(file).back()).size() / 2);
+         },
+         false},
+        {"vorbis_cut_10_bytes_short", "10 bytes short",
+         [] {
+             const std::string file = VorbisFile(Music());
+             return file.substr(0, file.size() - 10);
+         },
+         false},
+        {"vorbis_two_streams", "two Vorbis streams, their pages taking turns", [] { return TwoStreams(); },
+         false},
+        {"vorbis_skeleton_second", "a second stream begun after the first page, as a Skeleton is",
+         [] { return SkeletonSecond(); }, false},
+        {"vorbis_pages_from_1000", "pages numbered from 1,000",
+         [] {
+             VorbisRecipe r = Music();
+             r.firstSequence = 1000;
+             return VorbisFile(r);
+         },
+         false},
+        {"vorbis_page_missing", "an audio page left out",
+         [] {
+             std::vector<OggPage> pages = OggPages(VorbisFile(Music()));
+             pages.erase(pages.begin() + 5);
+             return OggJoin(pages);
+         },
+         false},
+        {"vorbis_junk_between_pages", "100 bytes of junk between two audio pages",
+         [] { return JunkBetweenPages(); }, false},
+        {"vorbis_flipped_continuation", "audio pages whose continued flag disagrees with their lacing",
+         [] { return FlippedContinuation(); }, false},
+        {"vorbis_decoy_setup", "a small setup header on a page of a second stream, before the real one",
+         [] { return DecoySetup(); }, false},
+        {"vorbis_book_at_the_values_limit", "one codebook of 8,192 entries x 32 dimensions (262,144 values)",
+         [] { return Books(1, 8192, 32, 1); }, false},
+        {"vorbis_book_of_stored_values",
+         "one codebook of 4,096 x 16 with a value for each entry and dimension",
+         [] { return VorbisFile(StoredValues()); }, false},
+        {"vorbis_mode_without_mapping", "a mode naming a mapping that does not exist",
+         [] {
+             VorbisRecipe r;
+             r.longModeMapping = 1;
+             return VorbisFile(r);
+         },
+         true},
+        {"vorbis_setup_without_framing", "a setup header without its closing bit",
+         [] {
+             VorbisRecipe r;
+             r.setupFraming = false;
+             return VorbisFile(r);
+         },
+         true},
     };
     return classes;
 }

@@ -92,11 +92,52 @@ struct VorbisRecipe {
     int classifications = 1;
     size_t comments = 0;  // comments of `commentBytes` each after the vendor's
     size_t commentBytes = 0;
-    size_t audioPackets = 4;  // each a long block of silence...
-    size_t packetBytes = 1;   // ... padded to this many bytes
-    size_t pageBytes = 4096;  // the most packet bytes on one page (up to 65,025)
+    size_t audioPackets = 4;        // each a long block of silence...
+    size_t packetBytes = 1;         // ... padded to this many bytes
+    size_t pageBytes = 4096;        // the most packet bytes on one page (up to 65,025)
+    std::vector<std::string> tags;  // further comments, written as they are
+    uint32_t serial = 0x5EED;
+    uint32_t firstSequence = 0;  // of the first page
+    int longModeMapping = -1;    // the mapping the long mode names; -1 for the last
+    bool setupFraming = true;    // the setup header's closing bit
 };
 std::string VorbisFile(const VorbisRecipe& recipe);
+
+// One page of an Ogg file, as its header and lacing values say.
+struct OggPage {
+    uint8_t flags = 0;  // 1 continued, 2 first of its stream, 4 last
+    uint64_t granule = 0;
+    uint32_t serial = 0, sequence = 0;
+    std::string lacing, body;
+};
+// The pages of an Ogg file, as far as they follow one another.
+std::vector<OggPage> OggPages(const std::string& ogg);
+// A page's bytes, its checksum right; and pages one after another.
+std::string OggPageBytes(const OggPage& page);
+std::string OggJoin(const std::vector<OggPage>& pages);
+
+// The Ogg Vorbis file `ogg` with its comment header replaced by one of
+// `tags` (after the vendor's string), paged as an encoder pages it.
+std::string WithComments(const std::string& ogg, const std::vector<std::string>& tags);
+
+// A comment that carries cover art as tagging tools write it: a FLAC
+// picture block of a `pictureBytes` picture, in base64.
+std::string CoverArtComment(size_t pictureBytes);
+
+// A Vorbis file of about `bytes` whose audio pages, after the first few,
+// fail their checksums, and whose bodies hide a chain of good pages of the
+// stream carrying one large packet: libogg finds those as it looks for the
+// page after a damaged one.
+std::string HiddenPages(size_t bytes);
+
+// A Vorbis file of about `bytes`: a few pages of music, then good pages
+// that carry one large packet.
+std::string LargePacket(size_t bytes);
+
+// A Vorbis file of about `bytes` whose audio pages, after the first few,
+// fail their checksums and are filled with "OggS": libogg checks a claimed
+// page at each one.
+std::string CapturePatterns(size_t bytes);
 
 // The packets of an Ogg file (a Vorbis one, say) on pages of up to
 // `pageBytes` each: the same stream, paged otherwise.
@@ -106,6 +147,8 @@ std::string OggRepaged(const std::string& ogg, size_t pageBytes);
 uint32_t OggCrc(const std::string& page);
 
 // ---- classes of hostile Vorbis file, for tests, benchmarks and before/after figures --
+// Some are Ogg Vorbis files as users have them (tags, cover art, a cut-short
+// end, other streams), which play.
 
 struct SoundClass {
     const char* name;
