@@ -8,12 +8,25 @@ scripts/deps.sh xdotool imagemagick
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDRIVEGAME_TESTS=OFF -DDRIVEGAME_TOOLS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" --target drivegame
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number only once it listens on it, so
+# the game never attaches to another X server that holds a display we might have guessed.
+scratch=$(mktemp -d)
+xvfb=
+cleanup() {
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-sleep 1
-export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+number=$(tr -d '[:space:]' <"$scratch/display")
+[ -n "$number" ] || { echo "Xvfb named no display within 10 s" >&2; exit 1; }
+export DISPLAY=":$number" LIBGL_ALWAYS_SOFTWARE=1
 build/release/drivegame >/dev/null 2>&1 &
 game=$!
 sleep 4

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "platform/soundengine/engine_internal.h"
@@ -51,14 +52,22 @@ bool ShouldFail(const char* call) {
 namespace {
 
 void ReportLine(const char* place, const char* format, va_list args) {
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    // The line is made whole here, one byte past the bound of a printed line, so that it
+    // is cut where the report lines cut it, at a character, in each place it goes.
+    constexpr char kPrefix[] = "sound: ";
+    constexpr size_t kPrefixBytes = sizeof kPrefix - 1;
+    char line[reports::kLineBytes + 2];
+    std::memcpy(line, kPrefix, kPrefixBytes);
+    std::vsnprintf(line + kPrefixBytes, sizeof line - kPrefixBytes, format, args);
+    const size_t size = std::strlen(line);
+    const size_t keep = reports::KeptBytes(line, size);
+    const char* mark = keep < size ? reports::kCutMark : "";
     try {
-        reports::Line(std::string("sound: ") + place, std::string("sound: ") + buffer);
-        GetGlobals().lastError = buffer;
+        reports::Line(std::string(kPrefix) + place, std::string(line, size));
+        GetGlobals().lastError = std::string(line + kPrefixBytes, keep - kPrefixBytes) + mark;
     } catch (const std::bad_alloc&) {
         // Often the very thing reported; the line goes out as it is.
-        std::fprintf(stderr, "sound: %s\n", buffer);
+        std::fprintf(stderr, "%.*s%s\n", (int)keep, line, mark);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -20,9 +21,6 @@ using reports::kShownPerBurst;
 using reports::kWaitingLines;
 
 constexpr uint64_t kNever = UINT64_MAX;
-// A line waiting for its place's budget keeps this much of its text, so that a waiting
-// line costs the same however long a path a data file gave it.
-constexpr size_t kWaitingBytes = 1024;
 
 // The last N things pushed. Its storage grows as it fills: a place that has printed
 // one line costs little, which matters when that line says memory ran out.
@@ -90,6 +88,7 @@ struct State {
     reportstest::Counters counters;
     std::function<uint64_t()> clock;
     std::deque<std::string> taken;
+    bool keepTaken = false;
     bool exitHooked = false;
 };
 
@@ -107,8 +106,10 @@ uint64_t Now(State& s) {
 // Whatever may run out of memory comes before the line is written: a caller that
 // catches bad_alloc and writes the line itself then writes it once, not twice.
 void Print(State& s, const std::string& line) {
-    if (s.taken.size() >= kMaxTaken) s.taken.pop_front();
-    s.taken.push_back(line);
+    if (s.keepTaken) {
+        if (s.taken.size() >= kMaxTaken) s.taken.pop_front();
+        s.taken.push_back(line);
+    }
     std::fprintf(stderr, "%s\n", line.c_str());
     ++s.counters.printed;
 }
@@ -214,7 +215,20 @@ void FlushAtExit() {
 
 namespace reports {
 
-void Line(const std::string& place, const std::string& text) {
+size_t KeptBytes(const char* text, size_t size) {
+    if (size <= kLineBytes) return size;
+    size_t keep = kLineBytes - std::strlen(kCutMark);
+    // A continuation byte at the cut belongs to a character begun at most 3 bytes before.
+    for (int back = 0; back < 3 && ((unsigned char)text[keep] & 0xC0) == 0x80; ++back) --keep;
+    return keep;
+}
+
+void Line(const std::string& place, const std::string& whole) {
+    // Cut before anything else, so that what is compared, kept waiting and printed is the
+    // same line, and a line costs the same however long a path a data file gave it.
+    const size_t keep = KeptBytes(whole.data(), whole.size());
+    const std::string cut = keep < whole.size() ? whole.substr(0, keep) + kCutMark : std::string();
+    const std::string& text = keep < whole.size() ? cut : whole;
     State& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.exitHooked) {
@@ -248,9 +262,7 @@ void Line(const std::string& place, const std::string& text) {
     } else if (p.passShown != pass && p.waiting.size() < (size_t)kWaitingLines) {
         // A new line while the budget is spent waits for it. One that comes in a pass that
         // has shown lines at once is part of a flood: its first lines and a count sum it up.
-        size_t keep = std::min(text.size(), kWaitingBytes);
-        while (keep > 0 && keep < text.size() && ((unsigned char)text[keep] & 0xC0) == 0x80) --keep;
-        p.waiting.push_back({hash, keep < text.size() ? text.substr(0, keep) + " [...]" : text});
+        p.waiting.push_back({hash, text});
     } else {
         Hold(s, p, now);
     }
@@ -258,7 +270,8 @@ void Line(const std::string& place, const std::string& text) {
 }
 
 void Linef(const std::string& place, const char* format, ...) {
-    char buffer[1024];
+    // One byte past the bound, so that Line sees a longer line and cuts it where it may.
+    char buffer[kLineBytes + 2];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
@@ -302,6 +315,13 @@ void Reset() {
     s.counters = Counters();
     s.dueAt.store(kNever);
     s.taken.clear();
+}
+
+void KeepPrinted(bool keep) {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.keepTaken = keep;
+    if (!keep) s.taken.clear();
 }
 
 void SetClock(std::function<uint64_t()> clock) {

@@ -13,6 +13,7 @@
 // minute; and however it is driven, it prints a few dozen lines a minute.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,6 +41,15 @@ constexpr int kCountLinesPerMinute = 8;
 // wait than the budget of a minute can show, so each is shown within a
 // minute; beyond them, new lines are counted.
 constexpr int kWaitingLines = 10;
+
+// The most bytes of a line's text, however it is printed (at once, after waiting, through
+// Linef or the sound engine): a longer line is cut at a character boundary and ends in
+// kCutMark, within the bound. A path or a name from a data file can be any length.
+constexpr size_t kLineBytes = 1024;
+constexpr const char* kCutMark = " [...]";
+// How many bytes of `text` (`size` bytes of UTF-8) a printed line keeps: all of them
+// within kLineBytes; otherwise room for kCutMark, never splitting a character.
+size_t KeptBytes(const char* text, size_t size);
 
 // Prints `text` (one line, no newline) for `place`, or holds it back and
 // counts it, or keeps it waiting for the place's budget.
@@ -73,7 +83,11 @@ void Reset();
 // Replaces the clock that ends bursts (microseconds); empty restores it.
 void SetClock(std::function<uint64_t()> clock);
 
-// Lines printed since the last call, oldest first (at most the newest 4096).
+// Starts or stops keeping the lines printed, for TakePrinted. Only tests read them, so
+// the game keeps none; the test programs' main starts keeping them.
+void KeepPrinted(bool keep);
+
+// Lines printed since the last call while kept, oldest first (at most the newest 4096).
 std::vector<std::string> TakePrinted();
 
 }  // namespace reportstest

@@ -458,6 +458,7 @@ TEST(TextureMemoryTest, ATextureWithoutRoomIsRefusedBeforeItIsDecoded) {
         {spellings[4], png, false},
         {"big.jpg", jpeg, false},
         {"exif.jpg", hostile::JpegWithSegments(jpeg, 0xE1, 60000, 2), false},
+        {"comment.jpg", hostile::JpegWithSegments(jpeg, 0xFE, 60000, 2), false},
         {"far.jpg", hostile::JpegWithSegments(jpeg, 0xE1, 65000, 5), true},
     };
     for (const auto& file : refused) {

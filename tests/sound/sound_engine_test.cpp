@@ -11,6 +11,7 @@
 #include "platform/soundengine/file_package_io.h"
 #include "platform/soundengine/sound_engine_api.h"
 #include "platform/soundengine/sound_engine_testing.h"
+#include "platform/win32/report_lines.h"
 #include "sound_fixtures.h"
 
 using namespace soundfixture;
@@ -122,6 +123,29 @@ TEST_F(Engine, BadBanksFailWithAReasonAndTheEngineGoesOn) {
         EXPECT_EQ(soundtest::LastError().rfind(c.reason, 0), 0u) << soundtest::LastError();
     }
     EXPECT_NE(AK::SoundEngine::PostEvent(kShort, kEmitter), AK_INVALID_PLAYING_ID);
+}
+
+// A report naming a long file is cut where every report line is, at a character: on stderr
+// and in the engine's last error alike.
+TEST_F(Engine, ALongReportIsCutAtACharacter) {
+    Start();
+    const std::string mark = reports::kCutMark;
+    for (size_t before = 0; before < 3; ++before) {  // the cut falls on each byte of a character
+        std::string name(before, 'x');
+        while (name.size() < 2 * reports::kLineBytes) name += "音";
+        AkBankID id;
+        EXPECT_NE(AK::SoundEngine::LoadBank(name.c_str(), AK_DEFAULT_POOL_ID, id), AK_Success);
+        const std::vector<std::string> printed = reportstest::TakePrinted();
+        ASSERT_FALSE(printed.empty());
+        const std::string& line = printed.back();
+        const std::string whole = "sound: LoadBank(\"" + name;
+        ASSERT_LE(line.size(), reports::kLineBytes) << before;
+        ASSERT_GE(line.size(), reports::kLineBytes - 3) << before;
+        const size_t kept = line.size() - mark.size();
+        EXPECT_EQ(line, whole.substr(0, kept) + mark) << before;
+        EXPECT_NE((unsigned char)whole[kept] & 0xC0, 0x80) << "the cut splits a character, " << before;
+        EXPECT_EQ(soundtest::LastError(), line.substr(std::string("sound: ").size())) << before;
+    }
 }
 
 TEST_F(Engine, MissingAudioIsReportedAtLoadAndTheEventStillEnds) {

@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/dinput/dinput_api.h"
 #include "platform/dinput/dinput_testing.h"
+#include "platform/soundengine/sound_engine_testing.h"
 #include "platform/win32/report_lines.h"
 #include "support/alloc_counter.h"
 
@@ -42,7 +43,7 @@ void GameFolder::Write(const std::string& relative, const std::string& bytes) co
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-Costs GameFolder::Run() const {
+Costs GameFolder::Run(double pace) const {
     const int ENTER_AT[] = {10, 70, 80, 90, 110, 120};
     Costs costs;
     const fs::path home = fs::current_path();
@@ -66,6 +67,8 @@ Costs GameFolder::Run() const {
                 ++gameSteps;
             }
             callsBefore = calls;
+            costs.steps = step;
+            costs.voiceSteps += soundtest::Voices().size();
             const programrun::Screen now = programrun::CurrentScreen();
             // A screen's first step loads its files; it is left out of the per-step cost.
             inGame = now == programrun::Screen::Game && last == programrun::Screen::Game;
@@ -76,7 +79,7 @@ Costs GameFolder::Run() const {
             if (step == 60) dinputtest::ClearKeys();
             return step < 130;
         },
-        programrun::Device::Recording);
+        programrun::Device::Recording, pace);
     costs.peakBytes = memory.PeakAbove();
     costs.bytesAllocated = memory.Allocated();
     reports::Flush();

@@ -15,12 +15,14 @@
 namespace datarun {
 
 struct Costs {
-    int result = -1;                            // WinMain's
-    std::vector<programrun::Screen> screens;    // in the order they came
-    uint64_t linesPrinted = 0;                  // report lines written to stderr
-    size_t peakBytes = 0;                       // most bytes live at once (operator new) above the start
-    uint64_t bytesAllocated = 0;                // all bytes handed out (operator new)
-    double gameCallsPerStep = 0;                // device calls per step on the game screen, its first step left out
+    int result = -1;                          // WinMain's
+    std::vector<programrun::Screen> screens;  // in the order they came
+    uint64_t linesPrinted = 0;                // report lines written to stderr
+    int steps = 0;                            // frame steps run
+    uint64_t voiceSteps = 0;                  // sound voices playing, summed over the steps
+    size_t peakBytes = 0;                     // most bytes live at once (operator new) above the start
+    uint64_t bytesAllocated = 0;              // all bytes handed out (operator new)
+    double gameCallsPerStep = 0;  // device calls per step on the game screen, its first step left out
     std::string stderrText;
 };
 
@@ -41,8 +43,9 @@ public:
     // result for 10, the title for 10, the game for 20, the result for 10,
     // the title for 10, then Esc: a run that ends on the title leaves
     // nothing behind for the next run in the same process. Each run starts
-    // its own bursts of report lines, whatever was reported before it.
-    Costs Run() const;
+    // its own bursts of report lines, whatever was reported before it. On a
+    // machine at `pace`, as programrun::Run has it.
+    Costs Run(double pace = 1.0) const;
 
 private:
     std::string m_dir;

@@ -1,5 +1,8 @@
 #include "support/program_run.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/bgcylinder.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/d3d9_testing.h"
@@ -40,15 +43,17 @@ void UseRunClocks() {
     soundtest::SetClock([] { return g_runMs * 1000; });
 }
 
-// WinMain on whatever device and windows the caller chose.
-int RunWinMain(const StepHook& beforeStep) {
+// WinMain on whatever device and windows the caller chose, on a machine at `pace`.
+int RunWinMain(const StepHook& beforeStep, double pace) {
     dinputtest::Reset();
     soundtest::SetOutput(soundtest::Output::Null);
     UseRunClocks();
 
     // The loop reads the clock once before it starts and then once per pass
-    // without messages. Each reading after the first is 17 ms on, so every
-    // pass runs exactly one step, back to back, with nothing waiting.
+    // without messages. Each reading after the first is a step's time on, or
+    // more on a slow machine, so every pass runs exactly one step, back to
+    // back, with nothing waiting. The run's own time moves by the step.
+    const DWORD stepMs = (DWORD)std::lround(17 * std::max(1.0, pace));
     DWORD now = 1000;
     int step = 0;
     bool started = false, ending = false;
@@ -56,7 +61,7 @@ int RunWinMain(const StepHook& beforeStep) {
         // Once the end is asked for, the clock stands still: no more steps
         // while the window closes.
         if (ending) return now;
-        now += 17;
+        now += stepMs;
         g_runMs += 17;
         if (!started) {
             started = true;
@@ -92,10 +97,10 @@ int RunWinMain(const StepHook& beforeStep) {
 
 }  // namespace
 
-int Run(const StepHook& beforeStep, Device device) {
+int Run(const StepHook& beforeStep, Device device, double pace) {
     if (device == Device::OpenGL) {
         d3d9::SetBackend(d3d9::Backend::GL);
-        return RunWinMain(beforeStep);
+        return RunWinMain(beforeStep, pace);
     }
     d3d9::SetBackend(d3d9::Backend::Recording);
     win32test::SetHeadless(true);
@@ -103,7 +108,7 @@ int Run(const StepHook& beforeStep, Device device) {
     // Nobody reads the call log of a whole run: formatting it would be most
     // of the run's time, and keeping it would grow without end.
     d3d9rec::SetLogging(false);
-    const int result = RunWinMain(beforeStep);
+    const int result = RunWinMain(beforeStep, pace);
     d3d9rec::Reset();
     win32test::SetHeadless(false);
     d3d9::SetBackend(d3d9::Backend::GL);

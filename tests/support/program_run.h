@@ -1,9 +1,10 @@
 // Runs the whole program in-process: WinMain on the OpenGL device (or on the
 // recording device, which draws nothing), its frame loop driven by a fake
-// clock that moves one frame step on every reading, keys injected into the
-// DirectInput layer, sound on the null output. The program's other clocks
-// (report bursts, folder listings, the null sound output) move with the
-// same steps, so a run prints and reads the same on any machine.
+// clock on which every reading is due for one frame step, keys injected into
+// the DirectInput layer, sound on the null output. The program's other clocks
+// (report bursts, folder listings, the null sound output) move 17 ms with
+// each step, whatever the frame loop's clock reads, so a run prints and reads
+// the same on any machine.
 #pragma once
 
 #include <functional>
@@ -30,7 +31,12 @@ enum class Device { OpenGL, Recording };
 // input, the windows and the sound output are back to their defaults
 // afterwards. Ending the run in the title screen leaves nothing behind
 // that a later run in the same process would trip over.
-int Run(const StepHook& beforeStep, Device device = Device::OpenGL);
+//
+// `pace` is the machine's: the time its step takes, in steps of 17 ms. The
+// frame loop's clock reads a step later every 17 ms on a machine as fast as
+// that or faster (the loop waits for the step's time), and every pace x 17 ms
+// on a slower one, where each step comes late.
+int Run(const StepHook& beforeStep, Device device = Device::OpenGL, double pace = 1.0);
 
 // The step the running program is on, counted from 1; 0 outside a run.
 int CurrentStep();

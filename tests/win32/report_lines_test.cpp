@@ -1,7 +1,8 @@
 // Reports that a data file can repeat without end collapse into a few lines.
-#include <gtest/gtest.h>
+#include "platform/win32/report_lines.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/report_lines.h"
 #include "platform/win32/win_api.h"
 #include "platform/win32/win_assert.h"
 #include "platform/win32/win_testing.h"
@@ -51,7 +51,8 @@ TEST_F(ReportLines, ABurstShowsItsFirstDifferentLinesThenOneCount) {
     ASSERT_EQ(printed.size(), (size_t)reports::kShownPerBurst + 2);
     EXPECT_EQ(printed[0], "file 0 is missing");
     EXPECT_EQ(printed[reports::kShownPerBurst - 1], "file 19 is missing");
-    EXPECT_EQ(printed[reports::kShownPerBurst], "a line of its own") << "another place has a budget of its own";
+    EXPECT_EQ(printed[reports::kShownPerBurst], "a line of its own")
+        << "another place has a budget of its own";
     EXPECT_EQ(printed.back(), "load: 69980 more like this not shown");
     EXPECT_NE(err.find("file 19 is missing\n"), std::string::npos);
     EXPECT_EQ(err.find("file 20 is missing"), std::string::npos);
@@ -130,15 +131,15 @@ TEST_F(ReportLines, AssertionsAndMessageBoxesCollapseOnStderrButAreAllRecorded) 
     win32test::SetHeadless(false);
 }
 
-// ---- one place driven frame by frame, and the rules it keeps ----------------------------
+// ---- places driven frame by frame, and the rules they keep ------------------------------
 
-// What a run of one place printed, checked against the rules: the counts add up to what
-// was reported, held lines are summed up within a minute, and a line that comes due (not
-// printed in the last minute) is printed within a minute.
+// What a run of one or more places printed, checked against the rules: the counts add up to
+// what was reported, held lines are summed up within a minute, and a line that comes due
+// (not printed in the last minute) is printed within a minute.
 struct Summary {
     uint64_t reports = 0, texts = 0, counted = 0, held = 0;
-    uint64_t mostInAMinute = 0;  // lines printed in any 60 s
-    uint64_t longestHeld = 0;    // from a line held to the count line that sums it up
+    uint64_t mostInAMinute = 0;  // lines printed in any 60 s, by one place
+    uint64_t longestHeld = 0;    // from a line held to the count line of its place that sums it up
     uint64_t longestDue = 0;     // from a line coming due to its printing
     std::vector<std::string> lines;
 };
@@ -147,9 +148,15 @@ class PlaceRun {
 public:
     PlaceRun(uint64_t& now, bool followDueLines) : now_(now), followDue_(followDueLines) {}
 
-    void Report(const std::string& text) {
-        reports::Line(kPlace, text);
+    // Places other than kPlace report lines of their own.
+    void Report(const std::string& text, const std::string& place = kPlace) {
+        const uint64_t heldBefore = reportstest::GetCounters().held;
+        reports::Line(place, text);
         ++summary_.reports;
+        if (place != kPlace) placeOf_[text] = place;
+        Place& p = places_[place];
+        if (const uint64_t held = reportstest::GetCounters().held - heldBefore)
+            p.held.push_back({now_, held});
         if (!followDue_ || dueSince_.count(text)) return;
         const auto last = lastPrinted_.find(text);
         if (last == lastPrinted_.end() || last->second + kMinute <= now_) dueSince_[text] = now_;
@@ -165,13 +172,15 @@ public:
     // Ends the run with a minute and a second of frames without reports.
     Summary Finish() {
         for (uint64_t end = now_ + kMinute + kSecond; now_ < end;) EndFrame();
-        for (const Held& h : held_) summary_.longestHeld = std::max(summary_.longestHeld, now_ - h.at);
+        for (const auto& [name, p] : places_) {
+            for (const Held& h : p.held) summary_.longestHeld = std::max(summary_.longestHeld, now_ - h.at);
+            for (size_t first = 0, last = 0; last < p.times.size(); ++last) {
+                while (p.times[first] + kMinute <= p.times[last]) ++first;
+                summary_.mostInAMinute = std::max<uint64_t>(summary_.mostInAMinute, last - first + 1);
+            }
+        }
         for (const auto& [text, since] : dueSince_)
             summary_.longestDue = std::max(summary_.longestDue, now_ - since);
-        for (size_t first = 0, last = 0; last < times_.size(); ++last) {
-            while (times_[first] + kMinute <= times_[last]) ++first;
-            summary_.mostInAMinute = std::max<uint64_t>(summary_.mostInAMinute, last - first + 1);
-        }
         summary_.held = reportstest::GetCounters().held;
         return summary_;
     }
@@ -182,29 +191,44 @@ private:
     struct Held {
         uint64_t at, lines;
     };
+    struct Place {
+        std::deque<Held> held;
+        std::vector<uint64_t> times;  // of the lines it printed
+    };
 
-    void Collect() {
-        const uint64_t held = reportstest::GetCounters().held;
-        if (held > heldSeen_) held_.push_back({now_, held - heldSeen_});
-        heldSeen_ = held;
-        static const std::string prefix = std::string(kPlace) + ": ", suffix = " more like this not shown";
-        for (std::string& line : reportstest::TakePrinted()) {
-            times_.push_back(now_);
+    // The place whose count line this is, or null for a line of text.
+    Place* CountOf(const std::string& line, uint64_t& n) {
+        static const std::string suffix = " more like this not shown";
+        for (auto& [name, p] : places_) {
+            const std::string prefix = name + ": ";
             if (line.size() > prefix.size() + suffix.size() && line.compare(0, prefix.size(), prefix) == 0 &&
                 line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                // Sums up the oldest held lines.
-                uint64_t n = std::stoull(line.substr(prefix.size()));
+                n = std::stoull(line.substr(prefix.size()));
+                return &p;
+            }
+        }
+        return nullptr;
+    }
+
+    void Collect() {
+        for (std::string& line : reportstest::TakePrinted()) {
+            uint64_t n = 0;
+            if (Place* p = CountOf(line, n)) {
+                // Sums up the place's oldest held lines.
+                p->times.push_back(now_);
                 summary_.counted += n;
-                while (n > 0 && !held_.empty()) {
-                    Held& h = held_.front();
+                while (n > 0 && !p->held.empty()) {
+                    Held& h = p->held.front();
                     const uint64_t take = std::min(n, h.lines);
                     summary_.longestHeld = std::max(summary_.longestHeld, now_ - h.at);
                     h.lines -= take;
                     n -= take;
-                    if (h.lines == 0) held_.pop_front();
+                    if (h.lines == 0) p->held.pop_front();
                 }
             } else {
                 ++summary_.texts;
+                const auto place = placeOf_.find(line);
+                places_[place == placeOf_.end() ? kPlace : place->second].times.push_back(now_);
                 if (followDue_) {
                     const auto due = dueSince_.find(line);
                     if (due != dueSince_.end()) {
@@ -221,15 +245,30 @@ private:
     uint64_t& now_;
     const bool followDue_;
     Summary summary_;
-    std::deque<Held> held_;
-    uint64_t heldSeen_ = 0;
-    std::vector<uint64_t> times_;
+    std::map<std::string, Place> places_;
     std::map<std::string, uint64_t> lastPrinted_, dueSince_;
+    std::map<std::string, std::string> placeOf_;
 };
 
 std::string Missing(int i) { return "data/TEXTURE/t" + std::to_string(i) + ".png: file not found"; }
 
 const char* const kNewFailure = "data/TEXTURE/road.jpg: JPEG: more than 500 scans";
+
+// Two places sum up a line repeated 50 times. Then the first holds ten more of it, and the
+// second, in the same burst, shows a new line and holds it once a second for half a minute:
+// the first's count is due a second before the second's, and neither may wait on the other.
+std::function<void(PlaceRun&)> HoldInTurn(const std::string& first, const std::string& second) {
+    return [=](PlaceRun& run) {
+        for (const std::string& place : {first, second})
+            for (int i = 0; i < 50; ++i) run.Report("data/" + place + ": file not found", place);
+        run.EndFrame();
+        for (int i = 0; i < 10; ++i) run.Report("data/" + first + ": file not found", first);
+        for (int tick = 0; tick <= 30; ++tick) {
+            run.Report("data/" + second + ": a damaged file", second);
+            for (int frame = 0; frame < 60; ++frame) run.EndFrame();
+        }
+    };
+}
 
 TEST_F(ReportLines, EachPlaceKeepsTheRulesHoweverItIsDriven) {
     struct Case {
@@ -301,6 +340,20 @@ TEST_F(ReportLines, EachPlaceKeepsTheRulesHoweverItIsDriven) {
              }
          },
          nullptr},
+        {"two places holding lines at once", true, HoldInTurn(PlaceRun::kPlace, "sound"), nullptr},
+        {"two places holding lines at once, the other first", true, HoldInTurn("sound", PlaceRun::kPlace),
+         nullptr},
+        {"two places, 20 lines each every frame for two minutes", false,
+         [](PlaceRun& run) {
+             for (int frame = 0; frame < 7200; ++frame) {
+                 for (int i = 0; i < 20; ++i) {
+                     run.Report(Missing(i));
+                     run.Report("sound " + std::to_string(i) + ": file not found", "sound");
+                 }
+                 run.EndFrame();
+             }
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         reportstest::Reset();
@@ -331,6 +384,70 @@ TEST_F(ReportLines, APlaceRemembersAFewLinesWhateverItIsGiven) {
     // In a later pass a new line waits for the budget; however long, it keeps a little of its text.
     reports::Line("load", std::string(1 << 20, 'x'));
     EXPECT_LE(alloccount::Live(), before + 16 * 1024);
+}
+
+// A line longer than the bound is cut at a character, within the bound, whichever way it is
+// printed: text of characters 1 to 4 bytes long behind 0 to 3 bytes, so that the cut falls
+// on each byte of a character; and lines at the bound and one byte past it.
+TEST_F(ReportLines, ALongLineIsCutAtACharacterOnEveryPath) {
+    struct Path {
+        const char* label;
+        std::function<void(const std::string&)> print;
+    } paths[] = {
+        {"at once", [](const std::string& text) { reports::Line("load", text); }},
+        {"through Linef", [](const std::string& text) { reports::Linef("load", "%s", text.c_str()); }},
+        {"after waiting for the budget",
+         [this](const std::string& text) {
+             for (int i = 0; i < reports::kShownPerBurst; ++i) reports::Line("load", Missing(i));
+             reports::Flush();
+             reports::Line("load", text);
+             ASSERT_EQ(reportstest::TakePrinted().size(), (size_t)reports::kShownPerBurst) << "it waits";
+             now += kMinute;
+             reports::Flush();
+         }},
+    };
+    std::vector<std::string> texts = {std::string(reports::kLineBytes, 'x'),
+                                      std::string(reports::kLineBytes + 1, 'x')};
+    for (const char* character : {"x", "é", "音", "🚗"}) {
+        for (size_t before = 0; before < 4; ++before) {
+            std::string text(before, '/');
+            while (text.size() < 2 * reports::kLineBytes) text += character;
+            texts.push_back(text);
+        }
+    }
+    const std::string mark = reports::kCutMark;
+    testing::internal::CaptureStderr();
+    for (const Path& path : paths) {
+        for (const std::string& text : texts) {
+            reportstest::Reset();
+            path.print(text);
+            const std::vector<std::string> printed = reportstest::TakePrinted();
+            ASSERT_EQ(printed.size(), 1u) << path.label;
+            const std::string& line = printed[0];
+            SCOPED_TRACE(std::string(path.label) + ", " + std::to_string(text.size()) +
+                         " bytes: " + line.substr(0, 12));
+            if (text.size() <= reports::kLineBytes) {
+                EXPECT_EQ(line, text);
+                continue;
+            }
+            ASSERT_LE(line.size(), reports::kLineBytes);
+            ASSERT_GE(line.size(), reports::kLineBytes - 3) << "cut no further than the character";
+            const size_t kept = line.size() - mark.size();
+            EXPECT_EQ(line, text.substr(0, kept) + mark);
+            EXPECT_NE((unsigned char)text[kept] & 0xC0, 0x80) << "the cut splits a character";
+        }
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+// The lines printed are kept only for tests that ask for them: the game keeps none.
+TEST_F(ReportLines, PrintedLinesAreKeptOnlyWhenAsked) {
+    reportstest::KeepPrinted(false);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < reports::kShownPerBurst; ++i) reports::Line("load", Missing(i));
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    reportstest::KeepPrinted(true);
+    EXPECT_TRUE(reportstest::TakePrinted().empty());
 }
 
 // A caller that runs out of memory while reporting writes the line itself (see the texture
