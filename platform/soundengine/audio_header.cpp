@@ -15,7 +15,16 @@ bool CheckLayout(long channels, long rate, std::string& reason) {
                             std::to_string(rate) + " Hz (mono or stereo, 1-384 kHz)");
 }
 
-uint64_t DecoderCharge(const AudioHeader& header) { return header.charge; }
+uint64_t DecoderCharge(const AudioHeader& header) {
+    switch (header.format) {
+        case AudioHeader::Format::Flac:
+            return FlacCharge(header);
+        case AudioHeader::Format::Wav:
+            return WavCharge(header);
+        default:
+            return header.charge;
+    }
+}
 
 bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std::string& reason) {
     out = AudioHeader();
