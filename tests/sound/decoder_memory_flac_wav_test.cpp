@@ -65,6 +65,10 @@ std::vector<Case> WavAndFlacFiles() {
                          r.channels = 1;
                          return hostile::FlacFile(r);
                      }});
+    // The string store grows to its largest (71 KB, and 35 KB being copied) at
+    // the 17th string, with less of the header read than at the 32nd.
+    cases.push_back({"wav of 17 LIST/INFO strings of 2,046 bytes",
+                     [] { return hostile::WavWithStrings(17, 2046, 100); }});
     // sox writes Microsoft ADPCM in blocks of 256 bytes for each channel and each 11 kHz.
     cases.push_back({"wav ms adpcm as sox writes it, stereo, 192 kHz",
                      [] { return hostile::WavAdpcm(0x02, 2, 192000, 256 * 2 * 17, 8); }});
@@ -85,9 +89,6 @@ TEST(FlacWavCharge, CoversWhatDecodingToTheEndTakes) {
         ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason << " (charge " << d.charge << ")";
         EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
         EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
-        if (getenv("SHOWPEAK"))
-            printf("%-60s peak %8lld charge %8llu\n", c.label.c_str(), (long long)d.peak,
-                   (unsigned long long)d.charge);
         EXPECT_LE(d.lasting, 0) << c.label;
     }
 }
