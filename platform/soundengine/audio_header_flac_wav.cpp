@@ -312,7 +312,10 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
         } else {
             if (next > file.Size()) break;
             out.wavHeaderBytes += length + (length & 1);
-            if (Is(c, "fmt ") && !format) {
+            if (Is(c, "fmt ")) {
+                // libsndfile does not skip a second fmt chunk but walks on
+                // inside it, taking its bytes for chunks.
+                if (format) return Fail(reason, "a WAV with two fmt chunks");
                 if (!ReadFormat(file, body, length, out, reason)) return false;
                 format = true;
             } else if (Is(c, "cue ")) {

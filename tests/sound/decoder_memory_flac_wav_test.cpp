@@ -282,6 +282,8 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
         {"a LIST sub-chunk whose size wraps around 4 GB",
          riff(fmt + WavChunk("LIST", "INFO" + std::string("abcd") + Le32(0xFFFFFFF8u)) + data),
          "a damaged WAV LIST chunk"},
+        {"a second fmt chunk, a cue table inside it",
+         riff(fmt + WavChunk("fmt ", "cue " + Le32(4) + Le32(2500)) + data), "a WAV with two fmt chunks"},
         {"a fact chunk of 2 bytes", riff(fmt + WavChunk("fact", "ab") + data), "a damaged WAV chunk"},
         {"a STREAMINFO of 40 bytes", longInfo, "a damaged FLAC header"},
         {"two STREAMINFO blocks", twice, "a damaged FLAC metadata block"},
