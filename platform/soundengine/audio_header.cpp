@@ -16,8 +16,15 @@ bool CheckLayout(long channels, long rate, std::string& reason) {
 }
 
 uint64_t DecoderCharge(const AudioHeader& header) {
-    if (header.format == AudioHeader::Format::Vorbis) return VorbisCharge(header);
-    return header.charge;
+    switch (header.format) {
+        case AudioHeader::Format::Vorbis:
+            return VorbisCharge(header);
+        case AudioHeader::Format::Flac:
+            return FlacCharge(header);
+        case AudioHeader::Format::Wav:
+            return WavCharge(header);
+    }
+    return 0;
 }
 
 bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std::string& reason) {

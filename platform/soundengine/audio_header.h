@@ -74,23 +74,36 @@ struct VorbisDeclared {
 struct AudioHeader {
     enum class Format { Wav, Flac, Vorbis };
     Format format = Format::Wav;
-    int channels = 0;  // 0 where the header leaves it to libsndfile (WAV)
+    int channels = 0;
     long rate = 0;
     // The bytes from the start of the file that the check verified: all of
     // the file that libsndfile is given.
     uint64_t length = 0;
-    // Bytes of the C heap that libsndfile and its codecs may take at once
-    // while the file is opened, decoded, and sought back to its start (WAV
-    // and FLAC; a Vorbis file's is worked out by VorbisCharge).
-    uint64_t charge = 0;
-
     // Vorbis: what the three header packets declare, and the pages of the
     // file that the check verified.
     VorbisDeclared vorbis;
 
     // FLAC: what STREAMINFO and the metadata blocks declare.
+    uint32_t flacMaxBlock = 0;       // STREAMINFO's largest block (frames may claim more)
+    uint64_t flacSeekPoints = 0;     // of the seek tables
+    uint64_t flacVendorBytes = 0;    // of the comment blocks' vendor strings
+    uint64_t flacComments = 0;       // in the comment blocks
+    uint64_t flacCommentBytes = 0;   // their lengths, summed
+    uint64_t flacTagBytes = 0;       // of those libsndfile keeps (a title, an artist...)
+    uint64_t flacCueSheetBytes = 0;  // of cue sheet blocks
+    uint64_t flacLargestBlock = 0;   // bytes of the largest picture, application or unknown block
 
     // WAV: what the chunks declare.
+    int wavFormat = 0;                // the fmt chunk's format tag (an extensible one's subformat)
+    uint32_t wavBlockAlign = 0;       // bytes of one block (ADPCM)
+    uint32_t wavSamplesPerBlock = 0;  // frames one block decodes to (ADPCM)
+    uint64_t wavChunks = 0;           // walked, the RIFF header's included
+    uint64_t wavHeaderBytes = 0;      // of the chunks but for the audio data itself
+    uint32_t wavCuePoints = 0;        // of the largest cue table libsndfile keeps
+    uint32_t wavStrings = 0;          // LIST/INFO strings libsndfile keeps...
+    uint64_t wavStringBytes = 0;      // ... and their bytes, each with its terminator
+    bool wavBext = false;             // a broadcast extension chunk
+    bool wavCart = false;             // a cart chunk
 };
 
 // Reads the header of a file of `size` bytes. False, with the reason, when
@@ -107,12 +120,15 @@ bool ReadAudioHeader(const ReadAtFn& read, uint64_t size, AudioHeader& out, std:
 // codecs may take from the C heap at once while the file is opened, decoded
 // to its end and sought back to its start.
 uint64_t DecoderCharge(const AudioHeader& header);
+// The same, by format, from what the header declares.
+uint64_t FlacCharge(const AudioHeader& header);
+uint64_t WavCharge(const AudioHeader& header);
 
 // The same for an Ogg Vorbis file, from what it declares alone.
 uint64_t VorbisCharge(const AudioHeader& header);
 
 // Whether the engine plays a file of this layout (mono or stereo, 1-384
-// kHz); false with the reason when not. WAV headers leave it to libsndfile.
+// kHz); false with the reason when not.
 bool CheckLayout(long channels, long rate, std::string& reason);
 
 }  // namespace soundengine

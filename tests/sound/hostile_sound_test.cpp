@@ -387,10 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
         AudioCase{
             "wav_of_1024_channels",
             [](const std::string& p) { hostile::WriteFile(p, hostile::WavClaiming(1024, 44100, 20480, 10)); },
-            "unsupported layout: 1024 channels", true},
+            "unsupported layout: 1024 channels", false},
         AudioCase{"wav_at_999_hz",
                   [](const std::string& p) { hostile::WriteFile(p, hostile::Wav(1, 999, 10)); },
-                  "unsupported layout: 1 channels at 999 Hz", true},
+                  "unsupported layout: 1 channels at 999 Hz", false},
         // libsndfile keeps a record of every chunk: 100,000 of them are more than a decoder may take.
         AudioCase{"wav_of_100000_chunks",
                   [](const std::string& p) { hostile::WriteFile(p, hostile::WavOfManyChunks(100000, 2)); },

@@ -241,6 +241,62 @@ std::string WavOfManyChunks(size_t chunks, size_t bytes) {
     return Riff(body + Chunk("data", Samples(1, 1)));
 }
 
+std::string WavWithCues(size_t points, size_t frames) {
+    std::string cue;
+    Put32(cue, (uint32_t)points);
+    for (size_t i = 0; i < points; ++i) {
+        Put32(cue, (uint32_t)i);  // its id, position, chunk, chunk start, block start and offset
+        Put32(cue, (uint32_t)(i % (frames + 1)));
+        cue += "data";
+        Put32(cue, 0);
+        Put32(cue, 0);
+        Put32(cue, (uint32_t)(i % (frames + 1)));
+    }
+    return Riff(Format(1, 22050) + Chunk("cue ", cue) + Chunk("data", Samples(1, frames)));
+}
+
+std::string WavWithStrings(size_t strings, size_t bytes, size_t frames) {
+    std::string info = "INFO";
+    for (size_t i = 0; i < strings; ++i)
+        info += Chunk("ICMT", Repeat("Comment. ", bytes / 9 + 1).substr(0, bytes ? bytes - 1 : 0) + '\0');
+    return Riff(Format(1, 22050) + Chunk("LIST", info) + Chunk("data", Samples(1, frames)));
+}
+
+std::string WavAdpcm(int format, int channels, int rate, uint32_t blockAlign, size_t blocks) {
+    // Frames a block decodes to: IMA has a sample and a step index for each
+    // channel, then 4 bits a sample; Microsoft's a 7-byte header, two samples in it.
+    const uint32_t frames = format == 0x11 ? (blockAlign - 4 * channels) * 8 / (4 * channels) + 1
+                                           : 2 + 2 * (blockAlign - 7 * channels) / channels;
+    std::string fmt;
+    Put16(fmt, (uint32_t)format);
+    Put16(fmt, (uint32_t)channels);
+    Put32(fmt, (uint32_t)rate);
+    Put32(fmt, (uint32_t)((uint64_t)rate * blockAlign / frames));
+    Put16(fmt, blockAlign);
+    Put16(fmt, 4);
+    if (format == 0x11) {
+        Put16(fmt, 2);
+        Put16(fmt, frames);
+    } else {
+        static const int16_t kCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                                    {240, 0}, {460, -208}, {392, -232}};
+        Put16(fmt, 32);
+        Put16(fmt, frames);
+        Put16(fmt, 7);
+        for (const auto& c : kCoefficients) {
+            Put16(fmt, (uint16_t)c[0]);
+            Put16(fmt, (uint16_t)c[1]);
+        }
+    }
+    std::string fact;
+    Put32(fact, (uint32_t)(frames * blocks));
+    // Silent blocks: each channel's header at rest (a step of 16 for Microsoft's), then zeros.
+    std::string block(blockAlign, '\0');
+    if (format == 0x02)
+        for (int c = 0; c < channels; ++c) block[(size_t)channels + 2 * (size_t)c] = 16;
+    return Riff(Chunk("fmt ", fmt) + Chunk("fact", fact) + Chunk("data", Repeat(block, blocks)));
+}
+
 // ---- Ogg Vorbis ---------------------------------------------------------------------
 
 uint32_t OggCrc(const std::string& page) {
@@ -776,9 +832,10 @@ std::string FlacBlock(int type, const std::string& body, bool last) {
 
 std::string FlacFile(const FlacRecipe& r) {
     std::vector<std::pair<int, std::string>> blocks;
+    const uint32_t declared = (uint32_t)(r.declaredBlocksize ? r.declaredBlocksize : r.blocksize);
     HighBits info;
-    info.Put((uint32_t)r.blocksize, 16);
-    info.Put((uint32_t)r.blocksize, 16);
+    info.Put(std::min<uint32_t>(declared, 65535), 16);
+    info.Put(std::min<uint32_t>(declared, 65535), 16);
     info.Put(0, 24);
     info.Put(0, 24);
     info.Put((uint32_t)r.rate, 20);
@@ -813,25 +870,45 @@ std::string FlacFile(const FlacRecipe& r) {
         blocks.emplace_back(4, text);
     }
     if (r.applicationBytes) blocks.emplace_back(2, "test" + std::string(r.applicationBytes - 4, 'a'));
+    if (r.pictureBytes) {
+        // A front cover: its type, MIME type, description, size, colours, then the image.
+        HighBits picture;
+        picture.Put(3, 32);
+        const std::string mime = "image/jpeg", description = "cover";
+        picture.Put(mime.size(), 32);
+        for (char c : mime) picture.Put((uint8_t)c, 8);
+        picture.Put(description.size(), 32);
+        for (char c : description) picture.Put((uint8_t)c, 8);
+        for (uint32_t v : {500u, 500u, 24u, 0u, (uint32_t)r.pictureBytes}) picture.Put(v, 32);
+        blocks.emplace_back(6, picture.Bytes() + std::string(r.pictureBytes, '\x5A'));
+    }
     for (size_t p = 0; p < r.paddingBlocks; ++p) blocks.emplace_back(1, "");
     std::string out = "fLaC";
     for (size_t b = 0; b < blocks.size(); ++b)
         out += FlacBlock(blocks[b].first, blocks[b].second, b + 1 == blocks.size());
     // Frames of constant samples: a header, one constant subframe for each channel.
+    const int channels = r.frameChannels ? r.frameChannels : r.channels;
+    const int bits = r.frameBits ? r.frameBits : 16;
+    const uint32_t bitsCode = bits == 8    ? 1
+                              : bits == 12 ? 2
+                              : bits == 20 ? 5
+                              : bits == 24 ? 6
+                              : bits == 32 ? 7
+                                           : 4;
     for (size_t f = 0; f < r.frames; ++f) {
         HighBits frame;
         frame.Put(0xFFF8, 16);
         frame.Put(7, 4);  // the block size, less one, in 16 bits after the header
         frame.Put(0, 4);  // the rate of STREAMINFO
-        frame.Put((uint32_t)r.channels - 1, 4);
-        frame.Put(0, 3);
+        frame.Put((uint32_t)channels - 1, 4);
+        frame.Put(r.frameBits ? bitsCode : 0, 3);  // 0: the bits of STREAMINFO
         frame.Put(0, 1);
         frame.Put(f, 8);  // the frame number, coded as UTF-8 (below 128)
         frame.Put((uint32_t)r.blocksize - 1, 16);
         frame.Put(Crc8(frame.Bytes()), 8);
-        for (int c = 0; c < r.channels; ++c) {
+        for (int c = 0; c < channels; ++c) {
             frame.Put(0, 8);  // constant, no wasted bits
-            frame.Put(1000, 16);
+            frame.Put(1000, bits);
         }
         frame.Align();
         frame.Put(Crc16(frame.Bytes()), 16);
@@ -1122,6 +1199,41 @@ const std::vector<SoundClass>& SoundClasses() {
              return VorbisFile(r);
          },
          true},
+        // WAV and FLAC: what libsndfile and libFLAC size from a header, at the most each allows.
+        {"wav_cue_table_of_2500_points",
+         "a 64 KB WAV whose cue table has 2,500 points, 280 bytes each in memory",
+         [] { return WavWithCues(2500, 2000); }, false},
+        {"wav_ima_adpcm_of_65528_byte_blocks", "stereo IMA ADPCM in blocks of 65,528 bytes (65,521 frames)",
+         [] { return WavAdpcm(0x11, 2, 44100, 65528, 2); }, false},
+        {"wav_ms_adpcm_of_65534_byte_blocks",
+         "stereo Microsoft ADPCM in blocks of 65,534 bytes (65,522 frames)",
+         [] { return WavAdpcm(0x02, 2, 44100, 65534, 2); }, false},
+        {"wav_32_strings_of_2046_bytes", "a LIST/INFO chunk of 32 comments of 2,046 bytes, all kept",
+         [] { return WavWithStrings(32, 2046, 100); }, false},
+        {"flac_streaminfo_of_16_frames", "STREAMINFO's largest block is 16 frames; its frames hold 65,535",
+         [] {
+             FlacRecipe r;
+             r.blocksize = 65535;
+             r.declaredBlocksize = 16;
+             return FlacFile(r);
+         },
+         false},
+        {"flac_streaminfo_of_4096_frames",
+         "STREAMINFO's largest block is 4,096 frames; its frames hold 65,535",
+         [] {
+             FlacRecipe r;
+             r.blocksize = 65535;
+             r.declaredBlocksize = 4096;
+             return FlacFile(r);
+         },
+         false},
+        {"flac_cover_of_1_mb", "a FLAC with a cover picture of 1 MB",
+         [] {
+             FlacRecipe r;
+             r.pictureBytes = 1 << 20;
+             return FlacFile(r);
+         },
+         false},
     };
     return classes;
 }

@@ -62,6 +62,18 @@ std::string WavWithComment(size_t commentBytes, size_t frames);
 // A WAV made of `chunks` unknown chunks of `bytes` bytes each, then one frame of data.
 std::string WavOfManyChunks(size_t chunks, size_t bytes);
 
+// A short WAV with a cue table of `points` points (libsndfile keeps up to 2,500).
+std::string WavWithCues(size_t points, size_t frames);
+
+// A short WAV whose LIST/INFO chunk holds `strings` comments of `bytes` bytes
+// each (libsndfile keeps 32, each shorter than 2,048 bytes).
+std::string WavWithStrings(size_t strings, size_t bytes, size_t frames);
+
+// An ADPCM WAV (IMA, format 0x11, or Microsoft, format 0x02) of `blocks`
+// silent blocks of `blockAlign` bytes: the decoder holds a block and the
+// samples it decodes to for each channel.
+std::string WavAdpcm(int format, int channels, int rate, uint32_t blockAlign, size_t blocks);
+
 }  // namespace hostile
 
 namespace hostile {
@@ -165,8 +177,15 @@ const std::vector<SoundClass>& SoundClasses();
 struct FlacRecipe {
     int channels = 2;
     int rate = 44100;
-    int blocksize = 4096;  // up to 65,535
+    int blocksize = 4096;  // of every frame, up to 65,536
     size_t frames = 2;
+    // What STREAMINFO declares, where it lies: its largest block (0: the
+    // frames' own), and the channels and bits of every frame header (0: as
+    // STREAMINFO says).
+    int declaredBlocksize = 0;
+    int frameChannels = 0;
+    int frameBits = 0;            // 8, 12, 16, 20, 24 or 32
+    size_t pictureBytes = 0;      // a PICTURE block (a cover) with this much image data
     size_t seekPoints = 0;        // a SEEKTABLE of that many points
     size_t comments = 0;          // a VORBIS_COMMENT of that many comments...
     size_t commentBytes = 0;      // ... of this many bytes each

@@ -1,0 +1,301 @@
+// WAV and FLAC files: what a decoder is charged from the header against what
+// libsndfile and libFLAC take from the C heap while they open the file, decode
+// it to its end and seek back; what the header check reads of a file whose
+// apparent size is far beyond its header; and the headers it refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/soundengine/audio_header.h"
+#include "sound/decode_measure.h"
+#include "tools/hostile/sound_files.h"
+
+namespace {
+
+using soundengine::AudioHeader;
+using namespace decodemeasure;
+
+struct Case {
+    std::string label;
+    std::function<std::string()> make;
+};
+
+hostile::FlacRecipe Flac(int blocksize, int declared = 0) {
+    hostile::FlacRecipe r;
+    r.blocksize = blocksize;
+    r.declaredBlocksize = declared;
+    return r;
+}
+
+std::vector<Case> WavAndFlacFiles() {
+    std::vector<Case> cases;
+    for (const hostile::SoundClass& c : hostile::SoundClasses())
+        if (!c.refused && (std::strncmp(c.name, "wav_", 4) == 0 || std::strncmp(c.name, "flac_", 5) == 0))
+            cases.push_back({c.name, c.make});
+    // What libsndfile writes: every codec the engine plays, at rates from 8 to 192 kHz.
+    const struct {
+        const char* label;
+        int format, channels, rate;
+    } encoded[] = {
+        {"wav pcm 16, stereo, 44.1 kHz", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100},
+        {"wav pcm 24, mono, 96 kHz", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 96000},
+        {"wav float, stereo, 48 kHz", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
+        {"wav u-law, mono, 8 kHz", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
+        {"wav gsm 6.10, mono, 8 kHz", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 8000},
+        {"wav ima adpcm, mono, 22.05 kHz", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 22050},
+        {"wav ima adpcm, stereo, 192 kHz", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 192000},
+        {"wav ms adpcm, mono, 8 kHz", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 1, 8000},
+        {"wav ms adpcm, stereo, 192 kHz", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 192000},
+        {"wavex pcm 16, stereo, 44.1 kHz", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 44100},
+        {"flac 16, stereo, 44.1 kHz", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},
+        {"flac 24, mono, 96 kHz", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 96000},
+    };
+    for (const auto& e : encoded)
+        cases.push_back({e.label, [e] { return Encode(e.format, e.channels, e.rate, 0.5); }});
+    cases.push_back({"flac of 65,535-frame blocks", [] { return hostile::FlacFile(Flac(65535)); }});
+    cases.push_back({"mono flac, its STREAMINFO of 16 frames, frames of 65,535", [] {
+                         hostile::FlacRecipe r = Flac(65535, 16);
+                         r.channels = 1;
+                         return hostile::FlacFile(r);
+                     }});
+    // The string store grows to its largest (71 KB, and 35 KB being copied) at
+    // the 17th string, with less of the header read than at the 32nd.
+    cases.push_back({"wav of 17 LIST/INFO strings of 2,046 bytes",
+                     [] { return hostile::WavWithStrings(17, 2046, 100); }});
+    // sox writes Microsoft ADPCM in blocks of 256 bytes for each channel and each 11 kHz.
+    cases.push_back({"wav ms adpcm as sox writes it, stereo, 192 kHz",
+                     [] { return hostile::WavAdpcm(0x02, 2, 192000, 256 * 2 * 17, 8); }});
+    cases.push_back({"wav of 1,000 chunks", [] { return hostile::WavOfManyChunks(1000, 2); }});
+    return cases;
+}
+
+}  // namespace
+
+// Each decodes, and takes no more than it is charged. The counts of these
+// files are at the most libsndfile and libFLAC allow: a charge that misses
+// what one of them sizes from a header comes out below its peak here.
+TEST(FlacWavCharge, CoversWhatDecodingToTheEndTakes) {
+    for (const Case& c : WavAndFlacFiles()) {
+        const std::string bytes = c.make();
+        ASSERT_FALSE(bytes.empty()) << c.label;
+        const Decoded d = DecodeToTheEnd(bytes);
+        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason << " (charge " << d.charge << ")";
+        EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
+        EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
+        EXPECT_LE(d.lasting, 0) << c.label;
+    }
+}
+
+// ---- what the check reads -----------------------------------------------------------
+
+namespace {
+
+// A file of `size` bytes that holds `header`, then nothing: a hole, on disk.
+class SparseFile {
+public:
+    SparseFile(const std::string& header, uint64_t size) {
+        char path[] = "/tmp/drivegame-sparse-XXXXXX";
+        m_fd = mkstemp(path);
+        m_path = path;
+        if (m_fd < 0) return;
+        m_ok = write(m_fd, header.data(), header.size()) == (ssize_t)header.size() &&
+               ftruncate(m_fd, (off_t)size) == 0;
+    }
+    ~SparseFile() {
+        if (m_fd >= 0) close(m_fd);
+        unlink(m_path.c_str());
+    }
+    bool Ok() const { return m_ok; }
+    // The engine's check over the file, counting what it reads.
+    bool Check(uint64_t size, AudioHeader& header, std::string& reason, uint64_t& bytesRead) const {
+        bytesRead = 0;
+        const soundengine::ReadAtFn read = [&](uint64_t position, void* out, size_t n) {
+            bytesRead += n;
+            return pread(m_fd, out, n, (off_t)position) == (ssize_t)n;
+        };
+        return soundengine::ReadAudioHeader(read, size, header, reason);
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+    bool m_ok = false;
+};
+
+}  // namespace
+
+// A sparse file of 1 or 4 GB costs what its header says: a few reads, never a
+// walk over its apparent size.
+TEST(FlacWavHeader, OfASparseFileReadsItsHeaderAlone) {
+    constexpr uint64_t kGiB = 1ull << 30;
+    const std::string riff = hostile::Wav(1, 22050, 0).substr(0, 12);
+    const std::string wav = hostile::WavClaiming(2, 44100, 0xFFFFFFD4u, 0);
+    hostile::FlacRecipe bare;
+    bare.frames = 0;
+    const std::string flac = hostile::FlacFile(bare);
+    const std::string oneFrame = hostile::FlacFile(Flac(4096));
+    const struct {
+        const char* label;
+        std::string header;
+        uint64_t size;
+        const char* reason;  // empty when it plays
+    } cases[] = {
+        {"a RIFF header, then 1 GB of nothing", riff, kGiB, "a WAV without a fmt chunk"},
+        {"a RIFF header, then 4 GB of nothing", riff, 4 * kGiB, "a WAV without a fmt chunk"},
+        {"a WAV header whose data chunk is 4 GB of nothing", wav, 4 * kGiB, ""},
+        {"fLaC and STREAMINFO, then 1 GB of nothing", flac, kGiB, "no FLAC frame where its metadata ends"},
+        {"fLaC and STREAMINFO, then 4 GB of nothing", flac, 4 * kGiB,
+         "no FLAC frame where its metadata ends"},
+        {"a FLAC of two frames, then 4 GB of nothing", oneFrame, 4 * kGiB, ""},
+    };
+    for (const auto& c : cases) {
+        const SparseFile file(c.header, c.size);
+        ASSERT_TRUE(file.Ok()) << c.label;
+        AudioHeader header;
+        std::string reason;
+        uint64_t bytesRead = 0;
+        const bool read = file.Check(c.size, header, reason, bytesRead);
+        EXPECT_LE(bytesRead, 16u * 1024) << c.label;
+        if (*c.reason) {
+            EXPECT_FALSE(read) << c.label;
+            EXPECT_EQ(reason, c.reason) << c.label;
+        } else {
+            EXPECT_TRUE(read) << c.label << ": " << reason;
+            EXPECT_EQ(header.length, c.size) << c.label;
+        }
+    }
+}
+
+// A header that needs more than the budget to check is refused, having read
+// about the budget: chunks or metadata blocks by the hundred thousand.
+TEST(FlacWavHeader, NeedingMoreThanItsBudgetIsRefused) {
+    hostile::FlacRecipe padded;
+    padded.paddingBlocks = 300000;
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"a WAV of 200,000 empty chunks", hostile::WavOfManyChunks(200000, 0),
+         "its WAV chunks take more than 1024 KB to check"},
+        {"a WAV of 1,000 chunks of 10 KB", hostile::WavOfManyChunks(1000, 10000),
+         "its WAV chunks take more than 1024 KB to check"},
+        {"a FLAC of 300,000 padding blocks", hostile::FlacFile(padded),
+         "its FLAC metadata blocks take more than 1024 KB to check"},
+    };
+    for (const auto& c : cases) {
+        Memory file{c.bytes};
+        AudioHeader header;
+        std::string reason;
+        EXPECT_FALSE(ReadHeader(file, header, reason)) << c.label;
+        EXPECT_EQ(reason, c.reason) << c.label;
+        EXPECT_LE(file.headerBytesRead, 1024u * 1024 + 16 * 1024) << c.label;
+    }
+}
+
+// libsndfile is given the file up to the end of the last whole chunk the walk
+// verified: never trailing bytes, an ID3v1 tag, or a chunk cut short, which
+// it would walk into; audio data cut short plays what it holds.
+TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
+    const std::string wav = hostile::Wav(2, 44100, 1000);
+    const std::string tag = "TAG" + std::string(125, 'x');
+    const std::string list = "LIST" + std::string("\x40\0\0\0INFO", 8);  // a LIST chunk cut short
+    const struct {
+        const char* label;
+        std::string bytes;
+        uint64_t length;
+    } cases[] = {
+        {"a whole WAV", wav, wav.size()},
+        {"three zero bytes after it", wav + std::string(3, '\0'), wav.size()},
+        {"an ID3v1 tag after it", wav + tag, wav.size()},
+        {"a chunk cut short after it", wav + list, wav.size()},
+        {"a chunk of no printable name after it",
+         wav + std::string("\x01\x02\x03\x04\x10\0\0\0", 8) + "0123456789abcdef", wav.size()},
+        {"its audio cut short", wav.substr(0, wav.size() - 1001), wav.size() - 1001},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = DecodeToTheEnd(c.bytes);
+        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason;
+        EXPECT_EQ(d.length, c.length) << c.label;
+        EXPECT_EQ(d.frames, (int64_t)((c.length - 44) / 4) + std::min<int64_t>(4096, (c.length - 44) / 4))
+            << c.label;
+    }
+}
+
+// ---- refused from the header ---------------------------------------------------------
+
+namespace {
+
+std::string Le32(uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = (char)(v >> 8 * i);
+    return out;
+}
+
+std::string WavChunk(const char* id, const std::string& body) {
+    return std::string(id, 4) + Le32((uint32_t)body.size()) + body;
+}
+
+}  // namespace
+
+TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
+    const std::string wav = hostile::Wav(1, 22050, 100);  // RIFF, WAVE, fmt (at 12), data (at 36)
+    const std::string fmt = wav.substr(12, 24), data = wav.substr(36);
+    auto riff = [](const std::string& chunks) {
+        return "RIFF" + Le32((uint32_t)chunks.size() + 4) + "WAVE" + chunks;
+    };
+    std::string mpeg = wav;
+    mpeg[20] = 0x55;
+    const std::string flac = hostile::FlacFile(Flac(4096));
+    std::string longInfo = flac;
+    longInfo[7] = 40;  // STREAMINFO of 40 bytes
+    std::string surround = flac;
+    surround[8 + 12] = (char)((surround[8 + 12] & 0xF1) | (5 << 1));  // six channels
+    hostile::FlacRecipe bare;
+    bare.frames = 0;
+    const std::string streaminfo = hostile::FlacFile(bare).substr(4);  // a STREAMINFO block, the last
+    std::string twice = "fLaC" + streaminfo + streaminfo + flac.substr(42);
+    twice[4] &= 0x7F;
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"a WAV without a data chunk", riff(fmt), "a WAV without a data chunk"},
+        {"a WAV whose data chunk comes first", riff(data),
+         "a WAV whose data chunk comes before its fmt chunk"},
+        {"a WAV of 1,024 channels", hostile::WavClaiming(1024, 44100, 20480, 10),
+         "unsupported layout: 1024 channels"},
+        {"MPEG audio in a WAV", mpeg, "a WAV of MPEG audio"},
+        {"a cue table of 2,500 points in 4 bytes", riff(fmt + WavChunk("cue ", Le32(2500)) + data),
+         "a damaged WAV cue chunk"},
+        {"a data chunk inside a LIST chunk",
+         riff(fmt + WavChunk("LIST", "INFO" + WavChunk("data", "") + WavChunk("cue ", Le32(0))) + data),
+         "a WAV LIST chunk holding a data or exif chunk"},
+        {"a LIST sub-chunk whose size wraps around 4 GB",
+         riff(fmt + WavChunk("LIST", "INFO" + std::string("abcd") + Le32(0xFFFFFFF8u)) + data),
+         "a damaged WAV LIST chunk"},
+        {"a second fmt chunk, a cue table inside it",
+         riff(fmt + WavChunk("fmt ", "cue " + Le32(4) + Le32(2500)) + data), "a WAV with two fmt chunks"},
+        {"a fact chunk of 2 bytes", riff(fmt + WavChunk("fact", "ab") + data), "a damaged WAV chunk"},
+        {"a STREAMINFO of 40 bytes", longInfo, "a damaged FLAC header"},
+        {"two STREAMINFO blocks", twice, "a damaged FLAC metadata block"},
+        {"a FLAC of six channels", surround, "unsupported layout: 6 channels"},
+        {"bytes that are not a frame after the metadata", flac.substr(0, 42) + "ID3 tags",
+         "no FLAC frame where its metadata ends"},
+    };
+    for (const auto& c : cases) {
+        Memory m{c.bytes};
+        AudioHeader header;
+        std::string reason;
+        EXPECT_FALSE(ReadHeader(m, header, reason)) << c.label;
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.label << ": " << reason;
+    }
+}
