@@ -52,20 +52,26 @@ Decoder* OpenNoting(LoadedBank& bank, uint32_t media, OpenFile& opened, const Me
     if (decoder || (failure == Decoder::Failure::NoMemory && passed)) {
         // It plays, or will once memory is free: its charge is the room its next play needs.
         const CheckedFile checked = known ? known->checked : fresh;
-        MediaRecord& record = bank.records[media];
-        record.status = MediaRecord::Checked;
-        record.identified = identified;
-        record.identity = identity;
-        record.checked = checked;
-        record.reason.clear();
+        MediaRecord* record = nullptr;
+        try {
+            record = &bank.records[media];
+        } catch (const std::bad_alloc&) {
+            Decoder::Close(decoder);
+            throw;
+        }
+        record->status = MediaRecord::Checked;
+        record->identified = identified;
+        record->identity = identity;
+        record->checked = checked;
+        record->reason.clear();
     } else if (failure != Decoder::Failure::NoMemory && identified) {
         // Refused for what it holds, until the file changes.
         MediaRecord& record = bank.records[media];
+        record.reason.assign(reason.data(), reason.size());
         record.status = MediaRecord::Refused;
         record.identified = true;
         record.identity = identity;
         record.checked = CheckedFile();
-        record.reason.assign(reason.data(), reason.size());
     } else if (!known) {
         // Nothing is known of the file as it is now.
         bank.records.erase(media);
