@@ -24,6 +24,12 @@
 //   ordinary_kb (the audio files' sizes), hostile_peak_mb and
 //   ordinary_peak_mb (what one go adds to the resident size at its peak),
 //   refused (1 when the file does not play), hostile_lines.
+// - BM_SoundLongPlay: with both banks loaded (each file checked once, as it
+//   loads), a play of a 60-minute Ogg Vorbis file (a silent stream of
+//   realistic pages and packets, 43 MB) against a play of the game's
+//   title.ogg: PostEvent, a render, StopAll. Counters long_ms, title_ms,
+//   long_over_title, long_kb_read and title_kb_read (bytes read per play),
+//   long_mb and title_kb (the files' sizes).
 // Counters: hostile_ms, ordinary_ms, hostile_over_ordinary; bank_kb (the
 // size of both banks); hostile_lines and ordinary_lines (report lines
 // printed, the count lines included); hostile_decoders and
@@ -264,6 +270,61 @@ void BM_HostileAudio(benchmark::State& state, const hostile::SoundClass* sound) 
     state.counters["hostile_peak_mb"] = PeakMb([] { return LoadAndPlay("hostile.ogg") || true; });
     state.counters["ordinary_peak_mb"] = PeakMb([] { return LoadAndPlay("title.ogg") || true; });
 }
+
+// A 60-minute silent Ogg Vorbis file at 44.1 kHz, written once into the
+// benchmarks' folder: long blocks of 1,024 frames in packets of 280 bytes
+// (some 100 kbit/s), on pages of up to 4 KB, as encoders write them.
+std::string LongVorbis(const std::string& folder) {
+    const std::string path = folder + "long.ogg";
+    hostile::VorbisRecipe recipe;
+    recipe.audioPackets = 60 * 60 * 44100 / 1024 + 2;
+    recipe.packetBytes = 280;
+    recipe.pageBytes = 4096;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size < recipe.audioPackets * recipe.packetBytes)
+        hostile::WriteFile(path, hostile::VorbisFile(recipe));
+    return path;
+}
+
+void BM_SoundLongPlay(benchmark::State& state) {
+    const std::string folder = BankFolder();
+    const std::string longFile = LongVorbis(folder);
+    hostile::WriteFile(
+        folder + "plays.bnk",
+        "drivegame-soundbank 1\nevent 1\n  play long.ogg\nend\nevent 2\n  play title.ogg\nend\n");
+    BankEngine engine;
+    if (!engine.Start(folder)) return state.SkipWithError("the sound engine did not start");
+    AkBankID id;
+    if (AK::SoundEngine::RegisterGameObj(1, "object") != AK_Success ||
+        AK::SoundEngine::LoadBank("plays.bnk", AK_DEFAULT_POOL_ID, id) != AK_Success)
+        return state.SkipWithError("the bank did not load");
+    double ms[2] = {0, 0}, read[2] = {0, 0};
+    bool played = true;
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const uint64_t bytes = soundtest::Files().bytesRead;
+            const Clock::time_point start = Clock::now();
+            AK::SoundEngine::PostEvent(1 + i, 1);
+            played = played && soundtest::Voices().size() == 1;
+            AK::SoundEngine::RenderAudio();
+            AK::SoundEngine::StopAll();
+            ms[i] += Ms(Clock::now() - start);
+            read[i] += (double)(soundtest::Files().bytesRead - bytes);
+        }
+    }
+    AK::SoundEngine::UnloadBank("plays.bnk", nullptr);
+    if (!played) return state.SkipWithError("a file did not play");
+    const double n = (double)state.iterations();
+    state.counters["long_ms"] = ms[0] / n;
+    state.counters["title_ms"] = ms[1] / n;
+    state.counters["long_over_title"] = ms[0] / ms[1];
+    state.counters["long_kb_read"] = read[0] / n / 1024;
+    state.counters["title_kb_read"] = read[1] / n / 1024;
+    state.counters["long_mb"] = FileMb(longFile);
+    state.counters["title_kb"] = (double)std::filesystem::file_size(folder + "title.ogg") / 1024;
+}
+BENCHMARK(BM_SoundLongPlay)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 const bool kRegistered = [] {
     for (const hostile::SoundClass& sound : hostile::SoundClasses())

@@ -25,7 +25,7 @@ cmake --build build/bench -j"${JOBS:-$(nproc)}" --target benchmarks >/dev/null
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 run=(build/bench/benchmarks
-  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|XClass|Image|Audio|Bank|Motion)|ColdStart|TitleCpuShare)"
+  "--benchmark_filter=^BM_(Frame|Ratio|XLoadRatio|Hostile(XFile|XClass|Image|Audio|Bank|Motion)|SoundLongPlay|ColdStart|TitleCpuShare)"
   --benchmark_out="$json" --benchmark_out_format=json)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}" >&2
@@ -134,6 +134,12 @@ def banks(prefix, what):
 
 banks("BM_HostileBankLoad/", "Loading")
 banks("BM_HostileBankPostAll/", "Posting every event of")
+b = find("BM_SoundLongPlay")
+if b:
+    rows.append((f"A play of a 60-minute Ogg Vorbis file ({b['long_mb']:.0f} MB), unchanged since its bank "
+                 f"loaded: time, bytes read", f"{ms(b['long_ms'])}, {kb(b['long_kb_read'])} read",
+                 f"a play of the game's title.ogg ({kb(b['title_kb'])}): {ms(b['title_ms'])}, "
+                 f"{kb(b['title_kb_read'])} read", b["long_over_title"]))
 b = find("BM_HostileMotion")
 if b:
     rows.append((f"Reading a hostile {b['hostile_kb']:.0f} KB motion script (256 parts, one set asking for 1,024 "

@@ -9,13 +9,6 @@
 
 namespace soundengine {
 
-// What a check of a file found, kept while the file stays as it was: what
-// its decoder is charged, and how much of the file libsndfile is given.
-struct CheckedFile {
-    uint64_t charge = 0;
-    uint64_t length = 0;
-};
-
 class Decoder {
 public:
     // Why an open failed: the file is not there (or is no file), it is there

@@ -149,23 +149,29 @@ struct PlayingEvent {
     void* cookie = nullptr;
 };
 
-// What the engine knows of one of a bank's audio files. Only a refusal for
-// what the file holds is kept, and only while the file stays as it was: a
-// file that was missing or would not open is looked for again at its next
-// play, as is one that has changed since it was refused.
-struct MediaState {
-    enum Status : uint8_t { Unchecked, Playable, Unplayable };
-    Status status = Unchecked;
-    union {
-        uint32_t refusal = 0;  // Unplayable: an index into LoadedBank::refusals
-        uint32_t charge;       // Playable: what its decoder was last charged
-    };
+// What a check of a file found, kept while the file stays as it was: what
+// its decoder is charged, and how much of the file libsndfile is given.
+struct CheckedFile {
+    uint64_t charge = 0;
+    uint64_t length = 0;
 };
 
-// A file refused for what it holds, as it was then; one for each file,
-// however many names of the bank reach it.
-struct Refusal {
-    CAkDefaultIOHookBlocking::FileIdentity file;
+// What the engine knows of one of a bank's audio files: the result of its
+// last check, with the file as it was then (device, inode, size, times).
+// While the file stays the same, a play opens it only to compare, and
+// decodes what the check verified without reading its header again; a file
+// that has changed, or that the file layer cannot identify, is checked
+// again. A file that was missing or would not open keeps no record, and is
+// looked for again at its next play.
+struct MediaRecord {
+    enum Status : uint8_t {
+        Checked,  // it passed: its charge (the room its next play needs) and verified length
+        Refused,  // for what it holds, with the reason
+    };
+    Status status = Checked;
+    bool identified = false;
+    CAkDefaultIOHookBlocking::FileIdentity identity;
+    CheckedFile checked;
     mem::String reason;
 };
 
@@ -173,9 +179,9 @@ struct LoadedBank {
     mem::String fileName;
     AkBankID bankID = 0;
     Bank bank;
-    mem::Vector<MediaState> media;  // one for each of bank.media
-    mem::Vector<Refusal> refusals;
-    mem::Map<std::pair<uint64_t, uint64_t>, uint32_t> refusalOf;  // device, inode -> refusal
+    // At most one for each of bank.media, by its index, and only for those
+    // checked: replacing a file however often keeps one record.
+    mem::Map<uint32_t, MediaRecord> records;
 };
 
 struct Engine {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 
@@ -11,6 +12,10 @@
 using soundengine::Report;
 using soundengine::ToUtf8;
 using soundengine::Trace;
+
+namespace {
+thread_local std::string t_openFailure;  // see OpenFailure
+}  // namespace
 
 CAkFileLocationBase::CAkFileLocationBase() = default;
 
@@ -72,21 +77,29 @@ void CAkDefaultIOHookBlocking::Term() {
 AKRESULT CAkDefaultIOHookBlocking::Open(const AkOSChar* in_pszFileName, AkOpenMode in_eOpenMode,
                                         AkFileSystemFlags* in_pFlags, bool& io_bSyncOpen,
                                         AkFileDesc& io_fileDesc) {
+    std::string& failure = t_openFailure;
+    failure.clear();
     if (in_eOpenMode != AK_OpenModeRead) return AK_InvalidParameter;
     io_bSyncOpen = true;
     std::string paths[2];
     int count = 0;
     if (!GetCandidatePaths(in_pszFileName, paths, count)) return AK_InvalidParameter;
-    bool refused = false;
     for (int i = 0; i < count; ++i) {
         std::string reason;
         FILE* file = win32files::OpenDataStream(paths[i].c_str(), reason);
         if (!file) {
-            // A file that cannot open is looked for in the next place; one that is there but
-            // cannot be read as a file (a FIFO, a folder) is said, and refused if nothing else opens.
+            const int error = errno;
+            // A file that cannot open is looked for in the next place. One that is there but
+            // cannot be read as a file (a FIFO, a folder) is said; one that is there but may
+            // not be read, or fails otherwise, is not missing: either is refused, with its
+            // reason, if nothing else opens.
             if (reason == win32files::kNotRegularFile) {
                 Report("'%s': %s", paths[i].c_str(), reason.c_str());
-                refused = true;
+                failure = reason;
+            } else if (error == EACCES || error == EPERM) {
+                failure = "cannot be read: permission denied";
+            } else if (error != ENOENT && error != ENOTDIR) {
+                failure = reason;
             }
             continue;
         }
@@ -96,10 +109,13 @@ AKRESULT CAkDefaultIOHookBlocking::Open(const AkOSChar* in_pszFileName, AkOpenMo
         io_fileDesc.iFileSize = (AkInt64)info.st_size;
         io_fileDesc.hFile = file;
         io_fileDesc.deviceID = m_deviceID;
+        failure.clear();
         return AK_Success;
     }
-    return refused ? AK_Fail : AK_FileNotFound;
+    return failure.empty() ? AK_FileNotFound : AK_Fail;
 }
+
+const std::string& CAkDefaultIOHookBlocking::OpenFailure() { return t_openFailure; }
 
 AKRESULT CAkDefaultIOHookBlocking::Read(AkFileDesc& in_fileDesc, const AkIoHeuristics& in_heuristics,
                                         void* out_pBuffer, AkIOTransferInfo& io_transferInfo) {

@@ -95,6 +95,11 @@ public:
     };
     bool Identify(const AkFileDesc& in_fileDesc, FileIdentity& out_identity) const;
 
+    // Why the last Open on this thread that found no file to open refused
+    // one that is there ("not a regular file", "cannot be read: permission
+    // denied"); empty when it opened one or found none.
+    static const std::string& OpenFailure();
+
 protected:
     AkDeviceID m_deviceID;
 };

@@ -36,41 +36,45 @@ std::string FileName(const LoadedBank& bank, uint32_t media) {
     return std::string(bank.bank.FileName(media));
 }
 
-// Remembers that a file cannot play for what it holds, against the file as
-// it is now: until it changes, its plays are refused without reading it. A
-// file the file layer cannot identify is checked again at each play.
-void Refuse(LoadedBank& bank, uint32_t media, bool identified,
-            const CAkDefaultIOHookBlocking::FileIdentity& file, const std::string& reason) {
-    MediaState& state = bank.media[media];
-    state = MediaState();
-    if (!identified) return;
-    const std::pair<uint64_t, uint64_t> key(file.device, file.inode);
-    auto it = bank.refusalOf.find(key);
-    if (it == bank.refusalOf.end()) {
-        bank.refusals.emplace_back();
-        it = bank.refusalOf.emplace(key, (uint32_t)(bank.refusals.size() - 1)).first;
-    }
-    Refusal& refusal = bank.refusals[it->second];
-    refusal.file = file;
-    refusal.reason.assign(reason.data(), reason.size());
-    state.status = MediaState::Unplayable;
-    state.refusal = it->second;
-}
-
 // Opens a decoder on a file the file layer has opened, taking the file over,
-// and notes what it found: a file that plays, with what its decoder is
-// charged (the room its next play needs), or a file refused for what it
-// holds. Null, with the reason and why, when it does not open.
-Decoder* OpenNoting(LoadedBank& bank, uint32_t media, OpenFile& opened, std::string& reason,
-                    Decoder::Failure& failure) {
+// and keeps what it found with the file's identity. `known` is what an
+// earlier check found of this very file, or null to check it now. Null, with
+// the reason and why, when it does not open.
+Decoder* OpenNoting(LoadedBank& bank, uint32_t media, OpenFile& opened, const MediaRecord* known,
+                    std::string& reason, Decoder::Failure& failure) {
     const bool identified = opened.identified;
     const CAkDefaultIOHookBlocking::FileIdentity identity = opened.identity;
-    Decoder* decoder = Decoder::Open(opened, reason, &failure);
-    if (decoder) {
-        bank.media[media].status = MediaState::Playable;
-        bank.media[media].charge = (uint32_t)decoder->Charge();
-    } else if (failure != Decoder::Failure::NoMemory) {
-        Refuse(bank, media, identified, identity, reason);
+    CheckedFile fresh;
+    Decoder* decoder =
+        Decoder::Open(opened, reason, &failure, known ? &known->checked : nullptr, known ? nullptr : &fresh);
+    // Every charge is at least the least charge: none means the check did not get that far.
+    const bool passed = known || fresh.charge != 0;
+    if (decoder || (failure == Decoder::Failure::NoMemory && passed)) {
+        // It plays, or will once memory is free: its charge is the room its next play needs.
+        const CheckedFile checked = known ? known->checked : fresh;
+        MediaRecord* record = nullptr;
+        try {
+            record = &bank.records[media];
+        } catch (const std::bad_alloc&) {
+            Decoder::Close(decoder);
+            throw;
+        }
+        record->status = MediaRecord::Checked;
+        record->identified = identified;
+        record->identity = identity;
+        record->checked = checked;
+        record->reason.clear();
+    } else if (failure != Decoder::Failure::NoMemory && identified) {
+        // Refused for what it holds, until the file changes.
+        MediaRecord& record = bank.records[media];
+        record.reason.assign(reason.data(), reason.size());
+        record.status = MediaRecord::Refused;
+        record.identified = true;
+        record.identity = identity;
+        record.checked = CheckedFile();
+    } else if (!known) {
+        // Nothing is known of the file as it is now.
+        bank.records.erase(media);
     }
     return decoder;
 }
@@ -96,9 +100,11 @@ void StopVoicesWhere(Engine& e, Pred pred) {
 
 // Starts a voice. A play is refused before any file is touched when every
 // voice plays, when plays have opened their share of files since the last
-// render, or when the engine's memory has no room for a decoder. A file
-// refused for what it holds is opened only to see whether it has changed,
-// and is read again only if it has.
+// render, or when the engine's memory has no room for the file's decoder (as
+// last charged, or the least charge for a file not checked yet). A file that
+// is the same as when it was last checked is opened only to see so: a
+// refused one is refused again, and one that passed is decoded without its
+// header being read again. Any other is checked.
 void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const PlayingEvent& event) {
     const std::string file = FileName(bank, action.media);
     const auto noMemory = [&] {
@@ -115,24 +121,19 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
                  kMaxVoices, file.c_str());
         return;
     }
-    MediaState& state = bank.media[action.media];
-    const Refusal* refusal = state.status == MediaState::Unplayable ? &bank.refusals[state.refusal] : nullptr;
     if (e.filesOpenedSinceRender >= kMaxFilesOpenedPerRender) {
-        // Until the file can be looked at again, its refusal stands.
-        if (refusal) {
-            cannotPlay(refusal->reason.c_str());
-        } else {
-            ReportAt("plays refused until the next render",
-                     "event %u: %zu files opened since the last render; '%s' does not play",
-                     (unsigned)event.eventID, kMaxFilesOpenedPerRender, file.c_str());
-        }
+        // Whatever was known of the file may no longer hold: only the budget is said.
+        ReportAt("plays refused until the next render",
+                 "event %u: %zu files opened since the last render; '%s' does not play",
+                 (unsigned)event.eventID, kMaxFilesOpenedPerRender, file.c_str());
         return;
     }
-    // A file that played before needs what its decoder was charged then (its next
-    // open charges what it declares now); any other, at least the least charge.
-    const uint64_t room = state.status == MediaState::Playable ? state.charge : audiolimits::kLeastCharge;
-    const auto noRoom = [room] { return mem::Limit() && mem::InUse() + room > mem::Limit(); };
-    if (!refusal && noRoom()) {
+    auto found = bank.records.find(action.media);
+    const MediaRecord* record = found != bank.records.end() ? &found->second : nullptr;
+    const auto noRoom = [](uint64_t room) { return mem::Limit() && mem::InUse() + room > mem::Limit(); };
+    // A refused file needs no room: it is opened only to see whether it changed.
+    if (!(record && record->status == MediaRecord::Refused) &&
+        noRoom(record ? record->checked.charge : audiolimits::kLeastCharge)) {
         noMemory();
         return;
     }
@@ -140,22 +141,26 @@ void StartPlay(Engine& e, LoadedBank& bank, const BankAction& action, const Play
     std::string reason;
     OpenFile opened;
     if (OpenForRead(file.c_str(), opened, reason) != AK_Success) {
-        state = MediaState();
+        bank.records.erase(action.media);
         cannotPlay(reason);
         return;
     }
-    if (refusal && opened.identified && opened.identity == refusal->file) {
+    const bool same =
+        record && record->identified && opened.identified && record->identity == opened.identity;
+    if (same && record->status == MediaRecord::Refused) {
         CloseFile(opened);
-        cannotPlay(refusal->reason.c_str());
+        cannotPlay(record->reason.c_str());
         return;
     }
-    if (noRoom()) {
+    if (!same && noRoom(audiolimits::kLeastCharge)) {
+        // What was known no longer holds; until memory is free, its plays open nothing.
         CloseFile(opened);
+        bank.records.erase(action.media);
         noMemory();
         return;
     }
     Decoder::Failure failure = Decoder::Failure::None;
-    Decoder* decoder = OpenNoting(bank, action.media, opened, reason, failure);
+    Decoder* decoder = OpenNoting(bank, action.media, opened, same ? record : nullptr, reason, failure);
     if (!decoder) {
         if (failure == Decoder::Failure::NoMemory)
             noMemory();
@@ -284,12 +289,13 @@ void CheckMedia(LoadedBank& loaded, const char* name) {
                 files.emplace(std::make_pair(opened.identity.device, opened.identity.inode), m);
             if (!fresh) {
                 CloseFile(opened);
-                loaded.media[m] = loaded.media[it->second];
+                auto first = loaded.records.find(it->second);
+                if (first != loaded.records.end()) loaded.records[m] = first->second;
                 continue;
             }
         }
         Decoder::Failure failure = Decoder::Failure::None;
-        if (Decoder* decoder = OpenNoting(loaded, m, opened, reason, failure)) {
+        if (Decoder* decoder = OpenNoting(loaded, m, opened, nullptr, reason, failure)) {
             Decoder::Close(decoder);
             continue;
         }
@@ -368,7 +374,6 @@ AKRESULT Load(Engine& e, const char* name, AkBankID& out_bankID) {
         events.erase(events.begin() + (ptrdiff_t)kept, events.end());
         loaded.bank.Index();
     }
-    loaded.media.resize(loaded.bank.media.size());
     CheckMedia(loaded, name);
     if (loaded.bank.hasMasterVolume) {
         e.masterGain = DbToGain(loaded.bank.masterVolumeDb);

@@ -80,7 +80,13 @@ AKRESULT OpenForRead(const char* utf8Name, OpenFile& out, std::string& reason) {
     out = OpenFile();
     AKRESULT r = s->resolver->Open(wide.c_str(), AK_OpenModeRead, &flags, syncOpen, out.desc);
     if (r != AK_Success) {
-        reason = r == AK_FileNotFound ? "file not found" : "the file layer refused to open it";
+        const auto* ours = dynamic_cast<CAkDefaultIOHookBlocking*>(s->resolver);
+        if (r == AK_FileNotFound)
+            reason = "file not found";
+        else if (ours && !CAkDefaultIOHookBlocking::OpenFailure().empty())
+            reason = CAkDefaultIOHookBlocking::OpenFailure();
+        else
+            reason = "the file layer refused to open it";
         return r == AK_FileNotFound ? AK_FileNotFound : AK_Fail;
     }
     Device* d = FindDevice(out.desc.deviceID);

@@ -273,7 +273,9 @@ int OpenDataFile(const char* name, std::string& reason) {
     const std::string path = ResolveFileName(name);
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = std::string("cannot open: ") + std::strerror(errno);
+        const int error = errno;
+        reason = std::string("cannot open: ") + std::strerror(error);
+        errno = error;
         return -1;
     }
     struct stat info;
@@ -293,8 +295,10 @@ std::FILE* OpenDataStream(const char* name, std::string& reason) {
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "rb");
     if (!file) {
-        reason = std::string("cannot open: ") + std::strerror(errno);
+        const int error = errno;
+        reason = std::string("cannot open: ") + std::strerror(error);
         close(fd);
+        errno = error;
     }
     return file;
 }

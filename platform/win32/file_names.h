@@ -27,7 +27,8 @@ constexpr const char kNotRegularFile[] = "not a regular file";
 // Opens a data file for reading: the name is resolved as above, opened
 // without waiting (a FIFO would otherwise block until a writer comes) and
 // refused unless it is a regular file. Returns the descriptor, or -1 with
-// the reason ("cannot open: <system error>" or "not a regular file").
+// the reason ("cannot open: <system error>", errno telling which, or "not a
+// regular file").
 int OpenDataFile(const char* name, std::string& reason);
 
 // The same as a stdio stream; null with the reason.

@@ -1,8 +1,13 @@
 // Banks and audio files that are well formed but ask for far more than their
 // size: each is held to a bound by counters (files opened, decoders opened,
 // bytes read, names compared, lines printed, memory charged).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/soundengine/audio_header.h"
 #include "platform/soundengine/bank_format.h"
 #include "platform/soundengine/file_package_io.h"
 #include "platform/soundengine/sound_engine_api.h"
@@ -534,6 +540,15 @@ TEST_F(Hostile, ARefusalForWhatAFileHoldsLastsUntilTheFileChanges) {
         EXPECT_TRUE(Says("event 1: cannot play 'bad.wav': unsupported layout: 1 channels at 998 Hz"))
             << soundtest::LastError();
         AK::SoundEngine::RenderAudio();
+        for (int i = 0; i < 2; ++i) {  // refused again, as it is now: not read again
+            const Work before = Work::Now();
+            AK::SoundEngine::PostEvent(1, kObject);
+            EXPECT_TRUE(Says("event 1: cannot play 'bad.wav': unsupported layout: 1 channels at 998 Hz"))
+                << soundtest::LastError();
+            EXPECT_EQ(Work::Now().Since(before).bytesRead, 0u);
+            EXPECT_EQ(Work::Now().Since(before).decoders, 0u);
+            AK::SoundEngine::RenderAudio();
+        }
         change.apply(Folder() + "bad.wav");
         AK::SoundEngine::PostEvent(1, kObject);
         EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
@@ -556,4 +571,201 @@ TEST_F(Hostile, AFileReachedUnderTwoNamesIsCheckedOnce) {
     EXPECT_TRUE(Says("event 2: cannot play 'b.wav': unsupported layout: 1 channels at 999 Hz"))
         << soundtest::LastError();
     EXPECT_TRUE(soundtest::Voices().empty());
+}
+
+// Sets a file's modification time; its change time moves to now, as with any change.
+void SetModified(const std::string& path, const timespec& modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A refused file mended in place, at the same size, so that only its times tell: within the
+// same second, or with its old modification time put back (cp -p, rsync -t, an unpacked
+// archive), where only the change time moves.
+TEST_F(Hostile, AFileMendedInPlaceIsCheckedAgainWhenOnlyItsTimesMove) {
+    const std::string path = Folder() + "bad.wav";
+    Start();
+    for (const bool oldTimeBack : {false, true}) {
+        SCOPED_TRACE(oldTimeBack ? "old_modification_time_back" : "same_second");
+        AK::SoundEngine::UnloadBank("hostile.bnk", nullptr);
+        Write("bad.wav", hostile::Wav(1, 999, 10));
+        const timespec modified = {(time_t)std::time(nullptr), 100};
+        SetModified(path, modified);
+        ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay bad.wav\nend\n"), AK_Success);
+        struct stat refused;
+        ASSERT_EQ(stat(path.c_str(), &refused), 0);
+
+        const std::string mended = hostile::Wav(1, 22050, 10);
+        ASSERT_EQ(mended.size(), (size_t)refused.st_size);
+        Write("bad.wav", mended);
+        struct stat now;
+        do {  // until the file system's clock, which may be coarse, has moved
+            SetModified(path, oldTimeBack ? modified : timespec{modified.tv_sec, 200});
+            ASSERT_EQ(stat(path.c_str(), &now), 0);
+        } while (now.st_ctim.tv_sec == refused.st_ctim.tv_sec &&
+                 now.st_ctim.tv_nsec == refused.st_ctim.tv_nsec && usleep(1000) == 0);
+        ASSERT_EQ(now.st_ino, refused.st_ino);
+        ASSERT_EQ(now.st_mtim.tv_sec, refused.st_mtim.tv_sec);
+
+        AK::SoundEngine::RenderAudio();
+        AK::SoundEngine::PostEvent(1, kObject);
+        EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
+        AK::SoundEngine::StopAll();
+    }
+}
+
+// The check's result is kept for each of a bank's files, not for each file it has been:
+// a file replaced by new ones again and again keeps one record.
+TEST_F(Hostile, AFileReplacedOnFreshInodesKeepsOneRecord) {
+    Write("bad.wav", hostile::Wav(1, 999, 10));
+    Start();
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay bad.wav\nend\n"), AK_Success);
+    uint64_t held = 0;
+    for (int i = 0; i < 1000; ++i) {
+        // The old file stays under another name, so that each new one has an inode of its own.
+        fs::rename(Folder() + "bad.wav", Folder() + "old" + std::to_string(i));
+        Write("bad.wav", hostile::Wav(1, 999, 10));
+        AK::SoundEngine::PostEvent(1, kObject);
+        AK::SoundEngine::RenderAudio();
+        if (i == 10) held = soundtest::Memory().bytesInUse;
+    }
+    EXPECT_TRUE(Says("event 1: cannot play 'bad.wav': unsupported layout: 1 channels at 999 Hz"))
+        << soundtest::LastError();
+    EXPECT_EQ(soundtest::Memory().bytesInUse, held);
+}
+
+// A play of a file that has not changed since its check gives libsndfile what the check
+// verified without reading the header again: of a long file, only what starting needs.
+TEST_F(Hostile, APlayOfAnUnchangedLongFileReadsWhatStartingNeeds) {
+    hostile::VorbisRecipe recipe;
+    recipe.audioPackets = 20000;  // 7.7 minutes
+    recipe.packetBytes = 256;
+    const std::string ogg = hostile::VorbisFile(recipe);
+    Write("long.ogg", ogg);
+    Start();
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay long.ogg\nend\n"), AK_Success);
+    for (int i = 0; i < 3; ++i) {
+        const Work before = Work::Now();
+        AK::SoundEngine::PostEvent(1, kObject);
+        const Work play = Work::Now().Since(before);
+        ASSERT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
+        EXPECT_EQ(play.opens, 1u);
+        EXPECT_LT(play.bytesRead, ogg.size() / 32) << "of " << ogg.size();
+        AK::SoundEngine::StopAll();
+        AK::SoundEngine::RenderAudio();
+    }
+}
+
+// With sound memory short: a file not checked yet is opened only when there is room for the
+// least charge; once checked, it keeps its charge, and is not opened again until there is
+// room for that (or it changes).
+TEST_F(Hostile, AFileWithoutRoomInSoundMemoryIsNotOpenedUntilThereIsRoomForIt) {
+    Start();
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay late.ogg\nend\n"), AK_Success);
+    fs::copy_file(Folder() + "title.ogg", Folder() + "late.ogg");  // not checked at load: missing then
+    const auto post = [] {
+        const Work before = Work::Now();
+        AK::SoundEngine::PostEvent(1, kObject);
+        AK::SoundEngine::RenderAudio();
+        EXPECT_TRUE(Says("event 1: out of sound memory; 'late.ogg' does not play")) << soundtest::LastError();
+        EXPECT_TRUE(soundtest::Voices().empty());
+        return Work::Now().Since(before);
+    };
+    soundtest::SetMemoryLimit(InUse() + soundengine::audiolimits::kLeastCharge - 1024);
+    EXPECT_EQ(post().opens, 0u);
+    // Room for the least charge, not for what its header declares (some 270 KB).
+    soundtest::SetMemoryLimit(InUse() + 64 * 1024);
+    EXPECT_EQ(post().opens, 1u);
+    for (int i = 0; i < 3; ++i) {
+        const Work again = post();
+        EXPECT_EQ(again.opens, 0u);
+        EXPECT_EQ(again.bytesRead, 0u);
+    }
+    soundtest::SetMemoryLimit(0);
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
+}
+
+// A file whose check at load found no room for its decoder plays once there is room.
+TEST_F(Hostile, ARefusalForWantOfMemoryAtLoadEndsOnceMemoryIsFree) {
+    Start();
+    soundtest::SetMemoryLimit(InUse() + 64 * 1024);
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay title.ogg\nend\n"), AK_Success);
+    EXPECT_EQ(soundtest::LastError(), "LoadBank(\"hostile.bnk\"): event 1: 'title.ogg': out of sound memory");
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_TRUE(soundtest::Voices().empty());
+    soundtest::SetMemoryLimit(0);
+    AK::SoundEngine::RenderAudio();
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
+}
+
+// Once plays have opened their share of files since the last render, a play says so, and
+// nothing older: the file may have changed since it was last looked at.
+TEST_F(Hostile, APlayBeyondTheRendersShareOfOpensSaysSo) {
+    Write("bad.wav", hostile::Wav(1, 999, 10));
+    std::string bank = "drivegame-soundbank 1\nevent 1\nplay bad.wav\nend\n";
+    for (int event = 2; event <= 3; ++event) {
+        bank += "event " + std::to_string(event) + "\n";
+        for (int play = 0; play < 16; ++play)
+            bank += "play missing" + std::to_string(event * 16 + play) + ".wav\n";
+        bank += "end\n";
+    }
+    Start();
+    ASSERT_EQ(Load(bank), AK_Success);
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_TRUE(Says("event 1: cannot play 'bad.wav': unsupported layout")) << soundtest::LastError();
+    AK::SoundEngine::RenderAudio();
+    Write("bad.wav", hostile::Wav(1, 22050, 100));  // mended
+    ASSERT_EQ(soundtest::MaxVoices() * 2, 32u);
+    AK::SoundEngine::PostEvent(2, kObject);
+    AK::SoundEngine::PostEvent(3, kObject);
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_EQ(soundtest::LastError(),
+              "event 1: 32 files opened since the last render; 'bad.wav' does not play");
+    AK::SoundEngine::RenderAudio();
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_EQ(soundtest::Voices().size(), 1u) << soundtest::LastError();
+}
+
+// Root reads any file whatever its mode: for as long as this lives, the thread reads files as
+// any other user does (the capabilities that pass over the mode leave its effective set, and
+// come back from its permitted set afterwards).
+class ReadAsAnyUser {
+public:
+    ReadAsAnyUser() {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_ok = syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ok = m_ok && syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~ReadAsAnyUser() {
+        if (m_ok) syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header = {};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_ok = false;
+};
+
+TEST_F(Hostile, AFileThatMayNotBeReadIsSaidSoNotMissing) {
+    Write("locked.wav", hostile::Wav(1, 22050, 100));
+    Write("locked.bnk", "drivegame-soundbank 1\nevent 2\nplay locked.wav\nend\n");
+    for (const char* name : {"locked.wav", "locked.bnk"}) fs::permissions(Folder() + name, fs::perms::none);
+    Start();
+    ReadAsAnyUser user;
+    ASSERT_TRUE(user.Ok());
+    ASSERT_LT(open((Folder() + "locked.wav").c_str(), O_RDONLY), 0);
+    AkBankID id;
+    EXPECT_EQ(AK::SoundEngine::LoadBank("locked.bnk", AK_DEFAULT_POOL_ID, id), AK_Fail);
+    EXPECT_TRUE(Says("LoadBank(\"locked.bnk\"): cannot be read: permission denied"))
+        << soundtest::LastError();
+    ASSERT_EQ(Load("drivegame-soundbank 1\nevent 1\nplay locked.wav\nend\n"), AK_Success);
+    EXPECT_EQ(soundtest::LastError(),
+              "LoadBank(\"hostile.bnk\"): event 1: 'locked.wav': cannot be read: permission denied");
+    AK::SoundEngine::PostEvent(1, kObject);
+    EXPECT_EQ(soundtest::LastError(), "event 1: cannot play 'locked.wav': cannot be read: permission denied");
 }

@@ -113,7 +113,7 @@ TEST_F(Engine, BadBanksFailWithAReasonAndTheEngineGoesOn) {
         {"missing.bnk", AK_FileNotFound, "LoadBank(\"missing.bnk\"): file not found"},
         {"broken.bnk", AK_InvalidFile, "LoadBank(\"broken.bnk\"): line 3: unknown keyword 'plya'"},
         {"empty.bnk", AK_InvalidFile, "LoadBank(\"empty.bnk\"): the file is empty"},
-        {"dir.bnk", AK_Fail, "LoadBank(\"dir.bnk\"): the file layer refused"},  // a folder is no file
+        {"dir.bnk", AK_Fail, "LoadBank(\"dir.bnk\"): not a regular file"},
         {"../outside.bnk", AK_Fail, "LoadBank(\"../outside.bnk\"): the file layer refused"},
         {"main.bnk", AK_BankAlreadyLoaded, "LoadBank(\"main.bnk\"): already loaded"},
     };
