@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/win32/win_testing.h"
 #include "scene/scene.h"
 #include "sound_fixtures.h"
+#include "tools/hostile/sound_files.h"
 
 // The wrapper's program-lifetime state.
 extern int g_entityCount;
@@ -590,4 +593,44 @@ TEST(GameBanks, EachModeSoundsAsItsFileAtItsBanksVolume) {
         Render(rate / 4);
     }
     wwise.Uninit();
+}
+
+// Music as users have it, with a cover picture of 1 MB in its tags, plays as the game's music beside
+// the game's own banks in the sound memory the game gives the engine.
+TEST(GameBanks, MusicWithACoverPictureOfAMegabytePlays) {
+    const std::string banks = "wwisePrj/GeneratedSoundBanks/Windows/";
+    const std::string own = std::string(DRIVEGAME_SOURCE_DIR) + "/" + banks;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    hostile::FlacRecipe flac;
+    flac.pictureBytes = 1 << 20;
+    const struct {
+        const char* label;
+        std::string title;
+    } cases[] = {
+        {"vorbis",
+         hostile::WithComments(read(own + "title.ogg"), {"TITLE=Title", hostile::CoverArtComment(1 << 20)})},
+        {"flac", hostile::FlacFile(flac)},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        for (const char* name : {"Init.bnk", "main.bnk", "game.ogg", "result.ogg"})
+            dir.Write(banks + name, read(own + name));
+        dir.Write(banks + "title.ogg", c.title);
+        ChangeDir into(dir.Path());
+        EngineTestState state;
+        win32test::TakeAssertions();
+        CWwise wwise;
+        wwise.Init();
+        EXPECT_TRUE(win32test::TakeAssertions().empty()) << c.label << ": " << soundtest::LastError();
+        EXPECT_NE(wwise.PostEvent(kTitle), 0u) << c.label;
+        ASSERT_EQ(soundtest::Voices().size(), 1u) << c.label << ": " << soundtest::LastError();
+        EXPECT_GT(soundtest::Memory().decoderBytes, 1u << 20) << c.label;  // charged for its picture
+        // The next screen's music starts while the cover's still plays.
+        EXPECT_NE(wwise.PostEvent(kGame), 0u) << c.label;
+        EXPECT_EQ(soundtest::Voices().size(), 2u) << c.label << ": " << soundtest::LastError();
+        wwise.Uninit();
+    }
 }
