@@ -41,6 +41,14 @@ std::vector<Case> AdmittedFiles() {
                              return hostile::WithComments(
                                  GameFile("title.ogg"), {"TITLE=Title", hostile::CoverArtComment(kb * 1024)});
                          }});
+    // Tags that libsndfile keeps a copy of, besides libvorbis's.
+    cases.push_back(
+        {"title.ogg with seven kept tags of 100 KB", [] {
+             std::vector<std::string> tags;
+             for (const char* name : {"TITLE", "ARTIST", "ALBUM", "GENRE", "COMMENT", "DATE", "COPYRIGHT"})
+                 tags.push_back(std::string(name) + "=" + std::string(100 * 1024, 'x'));
+             return hostile::WithComments(GameFile("title.ogg"), tags);
+         }});
     for (int rate : {8000, 22050, 44100, 96000})
         for (int channels : {1, 2})
             for (double quality : {0.0, 0.5, 1.0})
