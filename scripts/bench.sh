@@ -102,9 +102,10 @@ def kinds(prefix):
         if not runs[name].get("error_occurred"):
             yield name[len(prefix):].split("/")[0], runs[name]
 
-def classes(prefix, what):
+def classes(prefix, what, against=None):
     # One row for each kind of hostile file: its load against an ordinary file of
-    # its format and about its size, loaded in the same run.
+    # its format and about its size (or the file `against` names), loaded in the
+    # same run.
     for kind, b in kinds(prefix):
         hostile_kb, ordinary_kb = size(b)
         outcome = "refused" if b.get("refused", 0) or b.get("hostile_loaded", 1) == 0 else "read"
@@ -114,12 +115,12 @@ def classes(prefix, what):
             measured += f", {lines:.0f} lines"
         rows.append((f"Hostile {what}, {kind.replace('_', ' ')} ({kb(hostile_kb)}): time, peak memory, outcome",
                      measured,
-                     f"an ordinary {kb(ordinary_kb)} {what}: {ms(b['ordinary_ms'])}, "
+                     f"{against or 'an ordinary ' + what} ({kb(ordinary_kb)}): {ms(b['ordinary_ms'])}, "
                      f"{b.get('ordinary_peak_mb', 0):.1f} MiB", b["hostile_over_ordinary"]))
 
 classes("BM_HostileXClass/", ".x model")
 classes("BM_HostileImage/", "image")
-classes("BM_HostileAudio/", "Ogg Vorbis file in a bank")
+classes("BM_HostileAudio/", "audio file in a bank", "the game's title.ogg in a bank")
 
 def banks(prefix, what):
     # One row for each kind of hostile bank against an ordinary bank of its size.
