@@ -62,13 +62,188 @@ bool KnownTag(const char* comment) {
 // a decoded block for each channel (always of the format's largest block).
 constexpr uint64_t kFlacFixed = 80 * 1024;
 constexpr uint64_t kFlacChannel = 256 * 1024;
-// libFLAC sizes its buffers by each frame's own header, whatever STREAMINFO
-// says: a frame may hold up to 65,536 samples, and finding where frames start
-// would mean reading all of the audio (whose sync codes can be faked, or
-// happen by chance in an honest file). So every FLAC file is charged for its
-// largest block: for each channel a decoded and a residual sample of 4 bytes,
-// and once a wide (8-byte) side channel for 32-bit stereo.
-constexpr uint64_t kFlacLargestBlock = 65536;
+
+// FLAC's frame checksum: CRC-16, polynomial 0x8005, from 0, not reflected. A
+// frame with its own checksum appended sums to 0.
+struct Crc16Table {
+    uint16_t v[256];
+    constexpr Crc16Table() : v() {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t crc = (uint16_t)(i << 8);
+            for (int b = 0; b < 8; ++b) crc = (uint16_t)(crc & 0x8000 ? crc << 1 ^ 0x8005 : crc << 1);
+            v[i] = crc;
+        }
+    }
+};
+constexpr Crc16Table kCrc16;
+
+uint8_t Crc8(const uint8_t* p, size_t n) {
+    uint8_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int b = 0; b < 8; ++b) crc = (uint8_t)(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// The most bytes a frame header takes: sync and codes (4), a coded number
+// (up to 7), a block size (2), a rate (2) and its CRC-8.
+constexpr size_t kFrameHeaderMost = 16;
+
+struct FrameHeader {
+    size_t bytes = 0;  // 0: not a valid frame header
+    uint32_t block = 0;
+    int channels = 0;
+    int bits = 0;  // 0: STREAMINFO's
+};
+
+// The frame header at `p` (`n` bytes available), as libFLAC reads it: sync,
+// no reserved code, a well-formed coded number, its CRC-8 right.
+FrameHeader ParseFrameHeader(const uint8_t* p, size_t n) {
+    FrameHeader h;
+    if (n < 6 || p[0] != 0xFF || (p[1] & 0xFE) != 0xF8) return h;
+    const int blockCode = p[2] >> 4, rateCode = p[2] & 15, assignment = p[3] >> 4, bitsCode = p[3] >> 1 & 7;
+    if (blockCode == 0 || rateCode == 15 || assignment > 10 || bitsCode == 3 || (p[3] & 1)) return h;
+    static const int kBits[8] = {0, 8, 12, 0, 16, 20, 24, 32};
+    h.bits = kBits[bitsCode];
+    h.channels = assignment < 8 ? assignment + 1 : 2;
+    // The frame's (or with 0xF9 the first sample's) number, UTF-8 coded:
+    // up to 6 bytes for a frame number, 7 for a sample number.
+    size_t at = 4, more = 0;
+    const uint8_t lead = p[at++];
+    if (lead & 0x80) {
+        while (more < 7 && (lead << (more + 1) & 0x80)) ++more;
+        if (more == 0 || more > (p[1] & 1 ? 6u : 5u)) return h;
+    }
+    if (at + more + 3 > n) return h;
+    for (size_t i = 0; i < more; ++i)
+        if ((p[at++] & 0xC0) != 0x80) return h;
+    if (blockCode == 1)
+        h.block = 192;
+    else if (blockCode <= 5)
+        h.block = 576u << (blockCode - 2);
+    else if (blockCode == 6)
+        h.block = p[at++] + 1u;
+    else if (blockCode == 7)
+        h.block = ((uint32_t)p[at] << 8 | p[at + 1]) + 1, at += 2;
+    else
+        h.block = 256u << (blockCode - 8);
+    at += rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0;
+    if (at + 1 > n || Crc8(p, at) != p[at]) return h;
+    h.bytes = at + 1;
+    return h;
+}
+
+// The audio frames, read once, a large window at a time.
+class FrameBytes {
+public:
+    explicit FrameBytes(Window& file) : m_file(file) {}
+    uint64_t Size() const { return m_file.Size(); }
+    // The bytes from `position` on that are at hand (at least `want`, where
+    // the file holds them); nullptr on a read error.
+    const uint8_t* At(uint64_t position, size_t want, size_t& n) {
+        const uint64_t end = m_start + m_length;
+        if (position < m_start || position + want > end) {
+            if (position >= m_start && position < end) {
+                m_length = (size_t)(end - position);
+                std::memmove(m_bytes, m_bytes + (position - m_start), m_length);
+            } else {
+                m_length = 0;
+            }
+            m_start = position;
+            // A window at a time, as the file is read anyway: a hole costs
+            // no more than the bound of the frame that runs into it.
+            const size_t take =
+                (size_t)std::min<uint64_t>({sizeof m_bytes - m_length, std::max<uint64_t>(want, 4096),
+                                            Size() - std::min(Size(), m_start + m_length)});
+            if (take > 0 && !m_file.Get(m_start + m_length, m_bytes + m_length, take)) return nullptr;
+            m_length += take;
+        }
+        n = (size_t)(m_start + m_length - position);
+        return m_bytes + (position - m_start);
+    }
+
+private:
+    Window& m_file;
+    uint8_t m_bytes[8 * 1024];
+    uint64_t m_start = 0;
+    size_t m_length = 0;
+};
+
+// Walks the audio frames from `at`, each byte once, and returns where the
+// last good frame that agrees with STREAMINFO ends. A frame ends where the
+// CRC-16 running from its start is 0 and a valid frame header starts; a
+// frame whose header disagrees with STREAMINFO (its channels, bits, or a
+// block above the largest), whose end is not found within the largest frame
+// STREAMINFO's layout allows, or which is cut short, ends the walk at its own
+// start. Where the walk meets the end of the file or that bound without such
+// an end, and met no other frame header on the way, the frame ends where the
+// running CRC-16 last came to 0: an ID3v1 tag, zeros or a newline after the
+// last frame are left out. (Not where it was first 0: that happens by chance
+// inside one frame in five of 13 KB, which would lose the end of the audio.)
+//
+// This is what bounds libFLAC: it sizes its buffers from each frame header it
+// meets, before libsndfile looks at the frame. libsndfile is given nothing
+// past the last frame the walk verified, and the engine only ever seeks back
+// to the start, so libFLAC meets the frames in order from the first, each
+// header one the walk verified, as long as each frame decodes to the end its
+// checksum marks (libFLAC hunts for a sync code after a frame it cannot
+// decode).
+uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, int channels, int bits) {
+    FrameBytes bytes(file);
+    const uint64_t size = file.Size();
+    // A frame stored verbatim (a side channel one bit wider), with room for
+    // its headers, the subframes' and each residual partition's.
+    const uint64_t largest =
+        kFrameHeaderMost + 2 +
+        (uint64_t)channels * (((uint64_t)maxBlock * (bits + 1) + 7) / 8 + maxBlock / 2 + 64);
+    for (;;) {
+        size_t n = 0;
+        const uint8_t* p = bytes.At(at, kFrameHeaderMost, n);
+        if (p == nullptr || n == 0) return at;
+        const FrameHeader h = ParseFrameHeader(p, std::min(n, kFrameHeaderMost));
+        if (h.bytes == 0 || h.channels != channels || (h.bits != 0 && h.bits != bits) || h.block > maxBlock)
+            return at;
+        const uint64_t stop = std::min(size, at + largest);
+        // Where the running CRC-16 last came to 0 (zeros after it keep it at 0).
+        uint64_t lastZero = 0, next = 0;
+        bool headerSeen = false;
+        uint16_t crc = 0, before = 0;
+        for (uint64_t q = at; q < stop && next == 0;) {
+            p = bytes.At(q, 1, n);
+            if (p == nullptr) return at;
+            n = (size_t)std::min<uint64_t>(n, stop - q);
+            size_t i = 0;
+            for (; i < n; ++i) {
+                before = crc;
+                crc = (uint16_t)(kCrc16.v[(crc >> 8) ^ p[i]] ^ crc << 8);
+                // A cheap test before parsing: the end's checksum, or a sync byte.
+                if (((crc == 0 && before != 0) || p[i] == 0xFF) && q + i + 1 > at + h.bytes) break;
+            }
+            if (i == n) {
+                q += n;
+                continue;
+            }
+            const uint64_t end = q + i + 1;  // just after the byte that stopped the loop
+            const bool zero = crc == 0 && before != 0;
+            size_t m = 0;
+            // The header starting at the end (a zero), or at the 0xFF itself.
+            const uint64_t from = zero ? end : q + i;
+            const uint8_t* s = bytes.At(from, kFrameHeaderMost, m);
+            if (s == nullptr) return at;
+            const bool header = ParseFrameHeader(s, std::min(m, kFrameHeaderMost)).bytes != 0;
+            if (zero) {
+                lastZero = end;
+                if (header) next = end;
+            } else if (header) {
+                headerSeen = true;
+            }
+            q = end;
+        }
+        if (next == 0) return lastZero != 0 && !headerSeen ? lastZero : at;
+        at = next;
+    }
+}
 
 }  // namespace
 
@@ -87,6 +262,7 @@ bool ReadFlac(Window& window, AudioHeader& out, std::string& reason) {
     out.flacMaxBlock = (uint32_t)info[2] << 8 | info[3];
     const long rate = (long)info[10] << 12 | info[11] << 4 | info[12] >> 4;
     const int channels = ((info[12] >> 1) & 7) + 1;
+    out.flacBits = ((info[12] & 1) << 4 | info[13] >> 4) + 1;
     if (!CheckLayout(channels, rate, reason)) return false;
     if (out.flacMaxBlock < 16) return Fail(reason, "a damaged FLAC header");
     out.channels = channels;
@@ -135,9 +311,8 @@ bool ReadFlac(Window& window, AudioHeader& out, std::string& reason) {
         at = body + length;
         if (file.Spent()) return Fail(reason, OverBudget("FLAC metadata blocks"));
     }
-    uint8_t sync[2];
-    if (at < file.Size() && (!file.Get(at, sync, 2) || sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8))
-        return Fail(reason, "no FLAC frame where its metadata ends");
+    out.length = WalkFrames(window, at, out.flacMaxBlock, channels, out.flacBits);
+    if (at < file.Size() && out.length == at) return Fail(reason, "no FLAC frame where its metadata ends");
     return true;
 }
 
@@ -158,10 +333,17 @@ uint64_t FlacCharge(const AudioHeader& h) {
     // takes at least 36 bytes of the block.
     const uint64_t cueSheet =
         h.flacCueSheetBytes ? Chunk(255 * 40) + (h.flacCueSheetBytes / 36 + 1) * 4096 : 0;
-    const uint64_t block = h.flacLargestBlock ? Chunk(h.flacLargestBlock) + 1024 : 0;
+    const uint64_t metadata = h.flacLargestBlock ? Chunk(h.flacLargestBlock) + 1024 : 0;
+    // The frames' buffers, sized by libFLAC from each frame header: the walk
+    // gave it only frames of STREAMINFO's channels and bits, none of a block
+    // above its largest. For each channel a decoded sample (4 bytes, with 4
+    // in front) and a residual (4 bytes, aligned); a wide (8-byte) side
+    // channel at 32 bits.
+    const uint64_t block = h.flacMaxBlock;
     const uint64_t frames =
-        (uint64_t)h.channels * (kFlacChannel + kFlacLargestBlock * 8 + 256) + kFlacLargestBlock * 8;
-    return kFlacFixed + kept + std::max({frames, comments, cueSheet, block});
+        (uint64_t)h.channels * (kFlacChannel + Chunk(4 * (block + 4)) + Chunk(4 * block + 32)) +
+        (h.flacBits == 32 ? Chunk(8 * block) : 0);
+    return kFlacFixed + kept + std::max({frames, comments, cueSheet, metadata});
 }
 
 namespace audioheader {

@@ -59,10 +59,22 @@ std::vector<Case> WavAndFlacFiles() {
     };
     for (const auto& e : encoded)
         cases.push_back({e.label, [e] { return Encode(e.format, e.channels, e.rate, 0.5); }});
+    cases.push_back(
+        {"flac 24, stereo, 96 kHz", [] { return Encode(SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 96000, 0.5); }});
+    cases.push_back(
+        {"flac 16, mono, 8 kHz", [] { return Encode(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 0.5); }});
+    cases.push_back({"flac of 16-frame blocks", [] { return hostile::FlacFile(Flac(16)); }});
     cases.push_back({"flac of 65,535-frame blocks", [] { return hostile::FlacFile(Flac(65535)); }});
-    cases.push_back({"mono flac, its STREAMINFO of 16 frames, frames of 65,535", [] {
+    cases.push_back({"flac 24, mono, of 65,535-frame blocks", [] {
+                         hostile::FlacRecipe r = Flac(65535);
+                         r.channels = 1;
+                         r.bits = 24;
+                         return hostile::FlacFile(r);
+                     }});
+    cases.push_back({"mono flac, its STREAMINFO of 16 frames, frames of 65,535 after one of 16", [] {
                          hostile::FlacRecipe r = Flac(65535, 16);
                          r.channels = 1;
+                         r.honestFrames = 1;
                          return hostile::FlacFile(r);
                      }});
     // The string store grows to its largest (71 KB, and 35 KB being copied) at
@@ -145,15 +157,18 @@ TEST(FlacWavHeader, OfASparseFileReadsItsHeaderAlone) {
         const char* label;
         std::string header;
         uint64_t size;
-        const char* reason;  // empty when it plays
+        const char* reason;  // empty when it plays...
+        uint64_t length;     // ... this much of it
     } cases[] = {
-        {"a RIFF header, then 1 GB of nothing", riff, kGiB, "a WAV without a fmt chunk"},
-        {"a RIFF header, then 4 GB of nothing", riff, 4 * kGiB, "a WAV without a fmt chunk"},
-        {"a WAV header whose data chunk is 4 GB of nothing", wav, 4 * kGiB, ""},
-        {"fLaC and STREAMINFO, then 1 GB of nothing", flac, kGiB, "no FLAC frame where its metadata ends"},
-        {"fLaC and STREAMINFO, then 4 GB of nothing", flac, 4 * kGiB,
-         "no FLAC frame where its metadata ends"},
-        {"a FLAC of two frames, then 4 GB of nothing", oneFrame, 4 * kGiB, ""},
+        {"a RIFF header, then 1 GB of nothing", riff, kGiB, "a WAV without a fmt chunk", 0},
+        {"a RIFF header, then 4 GB of nothing", riff, 4 * kGiB, "a WAV without a fmt chunk", 0},
+        {"a WAV header whose data chunk is 4 GB of nothing", wav, 4 * kGiB, "", 4 * kGiB},
+        {"fLaC and STREAMINFO, then 1 GB of nothing", flac, kGiB, "no FLAC frame where its metadata ends", 0},
+        {"fLaC and STREAMINFO, then 4 GB of nothing", flac, 4 * kGiB, "no FLAC frame where its metadata ends",
+         0},
+        // The last frame's walk runs into the hole up to the largest a frame
+        // of STREAMINFO's layout may be (22 KB here).
+        {"a FLAC of two frames, then 4 GB of nothing", oneFrame, 4 * kGiB, "", oneFrame.size()},
     };
     for (const auto& c : cases) {
         const SparseFile file(c.header, c.size);
@@ -162,13 +177,13 @@ TEST(FlacWavHeader, OfASparseFileReadsItsHeaderAlone) {
         std::string reason;
         uint64_t bytesRead = 0;
         const bool read = file.Check(c.size, header, reason, bytesRead);
-        EXPECT_LE(bytesRead, 16u * 1024) << c.label;
+        EXPECT_LE(bytesRead, 32u * 1024) << c.label;
         if (*c.reason) {
             EXPECT_FALSE(read) << c.label;
             EXPECT_EQ(reason, c.reason) << c.label;
         } else {
             EXPECT_TRUE(read) << c.label << ": " << reason;
-            EXPECT_EQ(header.length, c.size) << c.label;
+            EXPECT_EQ(header.length, c.length) << c.label;
         }
     }
 }
@@ -226,6 +241,94 @@ TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
         EXPECT_EQ(d.length, c.length) << c.label;
         EXPECT_EQ(d.frames, (int64_t)((c.length - 44) / 4) + std::min<int64_t>(4096, (c.length - 44) / 4))
             << c.label;
+    }
+}
+
+namespace {
+
+const std::string kId3v1 = "TAG" + std::string(124, 'x') + "\x0c";
+
+hostile::FlacRecipe Frames(size_t frames, size_t honest = 0) {
+    hostile::FlacRecipe r;
+    r.frames = frames;
+    r.honestFrames = honest;
+    return r;
+}
+
+// `recipe` with its frames after the honest ones making a claim.
+hostile::FlacRecipe Claiming(int blocksize, int declared, int channels, int bits) {
+    hostile::FlacRecipe r = Frames(2, 1);
+    r.blocksize = blocksize;
+    r.declaredBlocksize = declared;
+    r.frameChannels = channels;
+    r.frameBits = bits;
+    return r;
+}
+
+hostile::FlacRecipe With(hostile::FlacRecipe r, const std::function<void(hostile::FlacRecipe&)>& change) {
+    change(r);
+    return r;
+}
+
+}  // namespace
+
+// libsndfile is given the FLAC up to the end of the last frame the walk
+// verified: before the first frame that disagrees with STREAMINFO, is
+// damaged or cut short; never a tag or bytes after the last frame. What it
+// is given plays, and the walk reads each byte of the file about once.
+TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
+    const std::string encoded = Encode(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 2.0);
+    std::string flippedBit = encoded;
+    flippedBit[flippedBit.size() / 2] ^= 0x04;
+    auto size = [](const hostile::FlacRecipe& r) { return hostile::FlacFile(r).size(); };
+    const hostile::FlacRecipe wide = With(Frames(3), [](auto& r) { r.blocksize = 65535; });
+    const struct {
+        const char* label;
+        std::string bytes;
+        uint64_t length;  // 0: less than the file, past its metadata
+    } cases[] = {
+        {"libsndfile's FLAC", encoded, encoded.size()},
+        {"an ID3v1 tag after it", encoded + kId3v1, encoded.size()},
+        {"a newline after it", encoded + "\n", encoded.size()},
+        {"zeros after it", encoded + std::string(100, '\0'), encoded.size()},
+        {"a bit of its audio flipped", flippedBit, 0},
+        {"cut short in its last frame", encoded.substr(0, encoded.size() - 100), 0},
+        {"frames of 65,535, a tag after them",
+         hostile::FlacFile(With(wide, [](auto& r) { r.trailer = kId3v1; })), size(wide)},
+        {"frames of 8 channels after one of 2", hostile::FlacFile(Claiming(65535, 65535, 8, 0)),
+         size(Frames(0, 1))},
+        {"frames of 32 bits after one of 16", hostile::FlacFile(Claiming(4096, 4096, 2, 32)),
+         size(Frames(0, 1))},
+        {"frames of 8 bits after one of 16", hostile::FlacFile(Claiming(4096, 4096, 2, 8)),
+         size(Frames(0, 1))},
+        {"frames of 65,535 after one of STREAMINFO's 4,096", hostile::FlacFile(Claiming(65535, 4096, 2, 0)),
+         size(Frames(0, 1))},
+        {"frames of 4,097 after one of STREAMINFO's 4,096", hostile::FlacFile(Claiming(4097, 4096, 2, 0)),
+         size(Frames(0, 1))},
+        {"cut short in its third frame", hostile::FlacFile(With(Frames(3), [](auto& r) { r.cutBytes = 4; })),
+         size(Frames(2))},
+        {"its third frame of five damaged",
+         hostile::FlacFile(With(Frames(5), [](auto& r) { r.damagedFrame = 2; })), size(Frames(2))},
+        {"its last frame damaged, a tag after it",
+         hostile::FlacFile(With(Frames(3),
+                                [](auto& r) {
+                                    r.damagedFrame = 2;
+                                    r.trailer = kId3v1;
+                                })),
+         size(Frames(2))},
+    };
+    for (const auto& c : cases) {
+        Memory file{c.bytes};
+        AudioHeader header;
+        std::string reason;
+        ASSERT_TRUE(ReadHeader(file, header, reason)) << c.label << ": " << reason;
+        if (c.length)
+            EXPECT_EQ(header.length, c.length) << c.label;
+        else
+            EXPECT_LT(header.length, c.bytes.size()) << c.label;
+        EXPECT_LE(file.headerBytesRead, c.bytes.size() + 8192) << c.label;
+        const Decoded d = DecodeToTheEnd(c.bytes);
+        EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
     }
 }
 
@@ -289,6 +392,10 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
         {"two STREAMINFO blocks", twice, "a damaged FLAC metadata block"},
         {"a FLAC of six channels", surround, "unsupported layout: 6 channels"},
         {"bytes that are not a frame after the metadata", flac.substr(0, 42) + "ID3 tags",
+         "no FLAC frame where its metadata ends"},
+        {"a first frame of 8 channels",
+         hostile::FlacFile(Claiming(4096, 4096, 8, 0)).substr(0, 42) +
+             hostile::FlacFile(Claiming(4096, 4096, 8, 0)).substr(42 + 16),
          "no FLAC frame where its metadata ends"},
     };
     for (const auto& c : cases) {
