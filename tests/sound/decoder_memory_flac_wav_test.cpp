@@ -285,7 +285,7 @@ TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
     const struct {
         const char* label;
         std::string bytes;
-        uint64_t length;  // 0: less than the file, past its metadata
+        uint64_t length;  // 0: before where it was damaged or cut
     } cases[] = {
         {"libsndfile's FLAC", encoded, encoded.size()},
         {"an ID3v1 tag after it", encoded + kId3v1, encoded.size()},
@@ -293,6 +293,7 @@ TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
         {"zeros after it", encoded + std::string(100, '\0'), encoded.size()},
         {"a bit of its audio flipped", flippedBit, 0},
         {"cut short in its last frame", encoded.substr(0, encoded.size() - 100), 0},
+        {"cut short in a middle frame", encoded.substr(0, encoded.size() / 2), 0},
         {"frames of 65,535, a tag after them",
          hostile::FlacFile(With(wide, [](auto& r) { r.trailer = kId3v1; })), size(wide)},
         {"frames of 8 channels after one of 2", hostile::FlacFile(Claiming(65535, 65535, 8, 0)),
@@ -325,7 +326,8 @@ TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
         if (c.length)
             EXPECT_EQ(header.length, c.length) << c.label;
         else
-            EXPECT_LT(header.length, c.bytes.size()) << c.label;
+            EXPECT_LE(header.length, c.bytes == flippedBit ? flippedBit.size() / 2 : c.bytes.size() - 1)
+                << c.label;
         EXPECT_LE(file.headerBytesRead, c.bytes.size() + 8192) << c.label;
         const Decoded d = DecodeToTheEnd(c.bytes);
         EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
