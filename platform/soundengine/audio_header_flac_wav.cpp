@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/soundengine/audio_header_internal.h"
 
@@ -64,18 +65,34 @@ constexpr uint64_t kFlacFixed = 80 * 1024;
 constexpr uint64_t kFlacChannel = 256 * 1024;
 
 // FLAC's frame checksum: CRC-16, polynomial 0x8005, from 0, not reflected. A
-// frame with its own checksum appended sums to 0.
-struct Crc16Table {
-    uint16_t v[256];
-    constexpr Crc16Table() : v() {
+// frame with its own checksum appended sums to 0. Eight bytes at a time: v[k]
+// is a byte's sum followed by k zero bytes.
+struct Crc16Tables {
+    uint16_t v[8][256];
+    constexpr Crc16Tables() : v() {
         for (int i = 0; i < 256; ++i) {
             uint16_t crc = (uint16_t)(i << 8);
             for (int b = 0; b < 8; ++b) crc = (uint16_t)(crc & 0x8000 ? crc << 1 ^ 0x8005 : crc << 1);
-            v[i] = crc;
+            v[0][i] = crc;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i) v[k][i] = (uint16_t)(v[0][v[k - 1][i] >> 8] ^ v[k - 1][i] << 8);
     }
 };
-constexpr Crc16Table kCrc16;
+constexpr Crc16Tables kCrc16;
+
+inline uint16_t Crc16(uint16_t crc, uint8_t byte) {
+    return (uint16_t)(kCrc16.v[0][(crc >> 8) ^ byte] ^ crc << 8);
+}
+
+uint16_t Crc16(uint16_t crc, const uint8_t* p, size_t n) {
+    const auto& t = kCrc16.v;
+    for (; n >= 8; p += 8, n -= 8)
+        crc = t[7][(crc >> 8) ^ p[0]] ^ t[6][(crc & 0xFF) ^ p[1]] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    for (; n > 0; --n) crc = Crc16(crc, *p++);
+    return crc;
+}
 
 uint8_t Crc8(const uint8_t* p, size_t n) {
     uint8_t crc = 0;
@@ -134,40 +151,45 @@ FrameHeader ParseFrameHeader(const uint8_t* p, size_t n) {
     return h;
 }
 
-// The audio frames, read once, a large window at a time.
+// The audio frames, read once, in windows, keeping the frame being walked.
 class FrameBytes {
 public:
-    explicit FrameBytes(Window& file) : m_file(file) {}
+    // `most`: the most bytes of one frame that are kept.
+    FrameBytes(Window& file, uint64_t most) : m_file(file), m_most(most + kRead + kFrameHeaderMost) {}
     uint64_t Size() const { return m_file.Size(); }
-    // The bytes from `position` on that are at hand (at least `want`, where
-    // the file holds them); nullptr on a read error.
+    // Bytes before `position` are no longer needed.
+    void Keep(uint64_t position) { m_keep = position; }
+    // The bytes from `position` (not before the kept ones) on that are at
+    // hand: at least `want`, where the file holds them. nullptr on a read
+    // error.
     const uint8_t* At(uint64_t position, size_t want, size_t& n) {
-        const uint64_t end = m_start + m_length;
-        if (position < m_start || position + want > end) {
-            if (position >= m_start && position < end) {
-                m_length = (size_t)(end - position);
-                std::memmove(m_bytes, m_bytes + (position - m_start), m_length);
-            } else {
-                m_length = 0;
-            }
+        if (position < m_start) return nullptr;
+        if (position > m_start + m_bytes.size()) {
+            m_bytes.clear();
             m_start = position;
-            // A window at a time, as the file is read anyway: a hole costs
-            // no more than the bound of the frame that runs into it.
-            const size_t take =
-                (size_t)std::min<uint64_t>({sizeof m_bytes - m_length, std::max<uint64_t>(want, 4096),
-                                            Size() - std::min(Size(), m_start + m_length)});
-            if (take > 0 && !m_file.Get(m_start + m_length, m_bytes + m_length, take)) return nullptr;
-            m_length += take;
         }
-        n = (size_t)(m_start + m_length - position);
-        return m_bytes + (position - m_start);
+        const uint64_t end = m_start + m_bytes.size();
+        if (position + want > end && end < Size()) {
+            const size_t take = (size_t)std::min<uint64_t>(std::max<size_t>(want, kRead), Size() - end);
+            const size_t drop =
+                (size_t)std::min<uint64_t>(m_keep - std::min(m_keep, m_start), m_bytes.size());
+            if (m_bytes.size() - drop + take > m_most) return nullptr;
+            m_bytes.erase(m_bytes.begin(), m_bytes.begin() + drop);
+            m_start += drop;
+            const size_t at = m_bytes.size();
+            m_bytes.resize(at + take);
+            if (!m_file.Get(m_start + at, m_bytes.data() + at, take)) return nullptr;
+        }
+        n = (size_t)(m_start + m_bytes.size() - std::min(position, m_start + m_bytes.size()));
+        return m_bytes.data() + (position - m_start);
     }
 
 private:
+    static constexpr size_t kRead = 16 * 1024;
     Window& m_file;
-    uint8_t m_bytes[8 * 1024];
-    uint64_t m_start = 0;
-    size_t m_length = 0;
+    const uint64_t m_most;
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_start = 0, m_keep = 0;
 };
 
 // Walks the audio frames from `at`, each byte once, and returns where the
@@ -190,14 +212,15 @@ private:
 // checksum marks (libFLAC hunts for a sync code after a frame it cannot
 // decode).
 uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, int channels, int bits) {
-    FrameBytes bytes(file);
     const uint64_t size = file.Size();
     // A frame stored verbatim (a side channel one bit wider), with room for
     // its headers, the subframes' and each residual partition's.
     const uint64_t largest =
         kFrameHeaderMost + 2 +
         (uint64_t)channels * (((uint64_t)maxBlock * (bits + 1) + 7) / 8 + maxBlock / 2 + 64);
+    FrameBytes bytes(file, largest);
     for (;;) {
+        bytes.Keep(at);
         size_t n = 0;
         const uint8_t* p = bytes.At(at, kFrameHeaderMost, n);
         if (p == nullptr || n == 0) return at;
@@ -205,43 +228,48 @@ uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, int channels, 
         if (h.bytes == 0 || h.channels != channels || (h.bits != 0 && h.bits != bits) || h.block > maxBlock)
             return at;
         const uint64_t stop = std::min(size, at + largest);
-        // Where the running CRC-16 last came to 0 (zeros after it keep it at 0).
-        uint64_t lastZero = 0, next = 0;
+        // Only where a sync byte starts may a frame end: the checksum is
+        // summed up to each one, and looked at there.
+        uint64_t next = 0;
         bool headerSeen = false;
-        uint16_t crc = 0, before = 0;
-        for (uint64_t q = at; q < stop && next == 0;) {
+        uint16_t crc = Crc16(0, p, h.bytes);
+        for (uint64_t q = at + h.bytes; q < stop && next == 0;) {
             p = bytes.At(q, 1, n);
             if (p == nullptr) return at;
             n = (size_t)std::min<uint64_t>(n, stop - q);
-            size_t i = 0;
-            for (; i < n; ++i) {
-                before = crc;
-                crc = (uint16_t)(kCrc16.v[(crc >> 8) ^ p[i]] ^ crc << 8);
-                // A cheap test before parsing: the end's checksum, or a sync byte.
-                if (((crc == 0 && before != 0) || p[i] == 0xFF) && q + i + 1 > at + h.bytes) break;
-            }
-            if (i == n) {
-                q += n;
-                continue;
-            }
-            const uint64_t end = q + i + 1;  // just after the byte that stopped the loop
-            const bool zero = crc == 0 && before != 0;
+            const uint8_t* sync = (const uint8_t*)std::memchr(p, 0xFF, n);
+            const size_t k = sync ? (size_t)(sync - p) : n;
+            crc = Crc16(crc, p, k);
+            q += k;
+            if (!sync) continue;
             size_t m = 0;
-            // The header starting at the end (a zero), or at the 0xFF itself.
-            const uint64_t from = zero ? end : q + i;
-            const uint8_t* s = bytes.At(from, kFrameHeaderMost, m);
+            const uint8_t* s = bytes.At(q, kFrameHeaderMost, m);
             if (s == nullptr) return at;
-            const bool header = ParseFrameHeader(s, std::min(m, kFrameHeaderMost)).bytes != 0;
-            if (zero) {
-                lastZero = end;
-                if (header) next = end;
-            } else if (header) {
+            if (ParseFrameHeader(s, std::min(m, kFrameHeaderMost)).bytes != 0) {
+                if (crc == 0 && q >= at + h.bytes + 2) next = q;
                 headerSeen = true;
             }
-            q = end;
+            crc = Crc16(crc, 0xFF);
+            ++q;
         }
-        if (next == 0) return lastZero != 0 && !headerSeen ? lastZero : at;
-        at = next;
+        if (next != 0) {
+            at = next;
+            continue;
+        }
+        if (headerSeen) return at;
+        // The walk met the end of the file or the bound: the frame is
+        // walked again, in memory, for where the checksum last came to 0.
+        p = bytes.At(at, 0, n);
+        if (p == nullptr) return at;
+        n = (size_t)std::min<uint64_t>(n, stop - at);
+        uint64_t end = at;
+        crc = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t before = crc;
+            crc = Crc16(crc, p[i]);
+            if (crc == 0 && before != 0 && i + 1 >= h.bytes + 2) end = at + i + 1;
+        }
+        return end;
     }
 }
 

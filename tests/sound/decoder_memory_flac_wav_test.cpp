@@ -167,7 +167,7 @@ TEST(FlacWavHeader, OfASparseFileReadsItsHeaderAlone) {
         {"fLaC and STREAMINFO, then 4 GB of nothing", flac, 4 * kGiB, "no FLAC frame where its metadata ends",
          0},
         // The last frame's walk runs into the hole up to the largest a frame
-        // of STREAMINFO's layout may be (22 KB here).
+        // of STREAMINFO's layout may be (22 KB here), read 16 KB at a time.
         {"a FLAC of two frames, then 4 GB of nothing", oneFrame, 4 * kGiB, "", oneFrame.size()},
     };
     for (const auto& c : cases) {
@@ -177,7 +177,7 @@ TEST(FlacWavHeader, OfASparseFileReadsItsHeaderAlone) {
         std::string reason;
         uint64_t bytesRead = 0;
         const bool read = file.Check(c.size, header, reason, bytesRead);
-        EXPECT_LE(bytesRead, 32u * 1024) << c.label;
+        EXPECT_LE(bytesRead, 64u * 1024) << c.label;
         if (*c.reason) {
             EXPECT_FALSE(read) << c.label;
             EXPECT_EQ(reason, c.reason) << c.label;
