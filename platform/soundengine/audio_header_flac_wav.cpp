@@ -414,11 +414,19 @@ bool KnownChunk(const uint8_t* id) {
 }
 
 // The sub-chunks of a LIST chunk of `length` bytes at `body`, walked as
-// libsndfile walks them: the strings it keeps are counted. Anything that
-// would take its walk out of the chunk (a data chunk inside it, exif data, a
-// size whose sum with its place wraps around 4 GB) is refused, so that its
-// walk of the chunks and this one stay in step.
-bool ReadList(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, std::string& reason) {
+// libsndfile walks them: the strings it keeps are counted. At a data chunk
+// inside it libsndfile backs out to its id and walks on from there, taking it
+// for the file's data chunk: `resume` says where, and the caller does the
+// same. Anything else that would take its walk out of the chunk is refused, so
+// that its walk of the chunks and this one stay in step: a size whose sum with
+// its place wraps around 4 GB, and exif data. libsndfile reads exif markers to
+// the end of the LIST chunk, counting 4 bytes more than it reads for each
+// string, and a string may run up to 4 KB past the chunk's end; its walk then
+// goes on from a place inside or after the chunk that depends on each
+// string's size, where it would take whatever it finds for the next chunk (a
+// cue table, strings) without this walk having counted it.
+bool ReadList(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, std::string& reason,
+              uint64_t& resume) {
     if (length < 4) return Fail(reason, "a damaged WAV LIST chunk");
     if (length <= 8) return true;
     static const char* const kKept[] = {"ISFT", "ICOP", "INAM", "IART", "ICMT",
@@ -431,8 +439,11 @@ bool ReadList(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, std:
         read += 4;
         if (Is(id, "adtl") || Is(id, "INFO")) continue;
         if (Is(id, "\0\0\0\0")) return true;
-        if (Is(id, "data") || Is(id, "exif"))
-            return Fail(reason, "a WAV LIST chunk holding a data or exif chunk");
+        if (Is(id, "data")) {
+            resume = body + read - 4;
+            return true;
+        }
+        if (Is(id, "exif")) return Fail(reason, "a WAV LIST chunk holding exif data");
         bool kept = false, text = false;
         for (const char* k : kKept) kept = kept || Is(id, k);
         for (const char* k : kText) text = text || Is(id, k);
@@ -473,6 +484,13 @@ bool ReadFormat(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, st
         if (length < 40) return Fail(reason, "a damaged WAV fmt chunk");
         format = f[24] | f[25] << 8;
     }
+    // MPEG audio: libsndfile decodes it through mpg123, giving it the whole
+    // file from its first byte. mpg123 reads an ID3v2 tag it meets where a
+    // frame may start (the data chunk's start, or right after any frame) into
+    // memory at the size the tag claims, up to 256 MB: a claim of 256 MB at the
+    // data chunk's start takes 256 MB. Bounding that would need a walk of
+    // every MPEG frame (free-format ones sized by where the next one starts),
+    // which this check does not do; such a file is refused.
     if (format == 0x50 || format == 0x55) return Fail(reason, "a WAV of MPEG audio, which is not played");
     if ((format == 0x02 || format == 0x11) && length < 20) return Fail(reason, "a damaged WAV fmt chunk");
     out.channels = channels;
@@ -544,7 +562,12 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
                 // Read past their ends, or padded twice, by libsndfile.
                 return Fail(reason, "a damaged WAV chunk");
             } else if (Is(c, "LIST") || Is(c, "INFO")) {
-                if (!ReadList(file, body, length, out, reason)) return false;
+                uint64_t resume = 0;
+                if (!ReadList(file, body, length, out, reason, resume)) return false;
+                if (resume != 0) {
+                    at = end = resume;
+                    continue;
+                }
             } else if (Is(c, "bext")) {
                 out.wavBext = true;
             } else if (Is(c, "cart")) {

@@ -215,6 +215,20 @@ TEST(FlacWavHeader, NeedingMoreThanItsBudgetIsRefused) {
     }
 }
 
+namespace {
+
+std::string Le32(uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = (char)(v >> 8 * i);
+    return out;
+}
+
+std::string WavChunk(const char* id, const std::string& body) {
+    return std::string(id, 4) + Le32((uint32_t)body.size()) + body;
+}
+
+}  // namespace
+
 // libsndfile is given the file up to the end of the last whole chunk the walk
 // verified: never trailing bytes, an ID3v1 tag, or a chunk cut short, which
 // it would walk into; audio data cut short plays what it holds.
@@ -222,10 +236,22 @@ TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
     const std::string wav = hostile::Wav(2, 44100, 1000);
     const std::string tag = "TAG" + std::string(125, 'x');
     const std::string list = "LIST" + std::string("\x40\0\0\0INFO", 8);  // a LIST chunk cut short
+    // RIFF, WAVE, fmt, then a LIST chunk holding a string and the data chunk.
+    std::string inList =
+        wav.substr(0, 36) + WavChunk("LIST", "INFO" + WavChunk("INAM", "ab") + wav.substr(36));
+    inList.replace(4, 4, Le32((uint32_t)inList.size() - 8));
+    // The same, a cue table of 2,500 points after the data chunk in the LIST
+    // chunk, which libsndfile reads walking on from the data chunk.
+    std::string cues(4 + 2500 * 24, '\0');
+    cues.replace(0, 4, Le32(2500));
+    std::string inListCues =
+        wav.substr(0, 36) + WavChunk("LIST", "INFO" + wav.substr(36) + WavChunk("cue ", cues));
+    inListCues.replace(4, 4, Le32((uint32_t)inListCues.size() - 8));
     const struct {
         const char* label;
         std::string bytes;
         uint64_t length;
+        uint64_t header = 44;  // the bytes before the audio
     } cases[] = {
         {"a whole WAV", wav, wav.size()},
         {"three zero bytes after it", wav + std::string(3, '\0'), wav.size()},
@@ -234,12 +260,18 @@ TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
         {"a chunk of no printable name after it",
          wav + std::string("\x01\x02\x03\x04\x10\0\0\0", 8) + "0123456789abcdef", wav.size()},
         {"its audio cut short", wav.substr(0, wav.size() - 1001), wav.size() - 1001},
+        // libsndfile takes a data chunk inside a LIST chunk for the file's own.
+        {"its data chunk inside a LIST chunk", inList, inList.size(), 44 + 22},
+        {"a cue table after it in the LIST chunk", inListCues, inListCues.size(),
+         inListCues.size() - (wav.size() - 44)},
     };
     for (const auto& c : cases) {
         const Decoded d = DecodeToTheEnd(c.bytes);
         ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason;
         EXPECT_EQ(d.length, c.length) << c.label;
-        EXPECT_EQ(d.frames, (int64_t)((c.length - 44) / 4) + std::min<int64_t>(4096, (c.length - 44) / 4))
+        EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
+        EXPECT_EQ(d.frames,
+                  (int64_t)((c.length - c.header) / 4) + std::min<int64_t>(4096, (c.length - c.header) / 4))
             << c.label;
     }
 }
@@ -336,20 +368,6 @@ TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
 
 // ---- refused from the header ---------------------------------------------------------
 
-namespace {
-
-std::string Le32(uint32_t v) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = (char)(v >> 8 * i);
-    return out;
-}
-
-std::string WavChunk(const char* id, const std::string& body) {
-    return std::string(id, 4) + Le32((uint32_t)body.size()) + body;
-}
-
-}  // namespace
-
 TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
     const std::string wav = hostile::Wav(1, 22050, 100);  // RIFF, WAVE, fmt (at 12), data (at 36)
     const std::string fmt = wav.substr(12, 24), data = wav.substr(36);
@@ -381,9 +399,9 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
         {"MPEG audio in a WAV", mpeg, "a WAV of MPEG audio"},
         {"a cue table of 2,500 points in 4 bytes", riff(fmt + WavChunk("cue ", Le32(2500)) + data),
          "a damaged WAV cue chunk"},
-        {"a data chunk inside a LIST chunk",
-         riff(fmt + WavChunk("LIST", "INFO" + WavChunk("data", "") + WavChunk("cue ", Le32(0))) + data),
-         "a WAV LIST chunk holding a data or exif chunk"},
+        {"exif data inside a LIST chunk",
+         riff(fmt + WavChunk("LIST", "exif" + WavChunk("emdl", "EX-Z1050")) + data),
+         "a WAV LIST chunk holding exif data"},
         {"a LIST sub-chunk whose size wraps around 4 GB",
          riff(fmt + WavChunk("LIST", "INFO" + std::string("abcd") + Le32(0xFFFFFFF8u)) + data),
          "a damaged WAV LIST chunk"},
