@@ -380,6 +380,9 @@ namespace {
 // libsndfile's record of an open WAV file and its codec's state, with the
 // small records a PEAK, smpl or acid chunk adds.
 constexpr uint64_t kWavFixed = kLeastCharge + 4 * 1024;
+// mpg123's decoder, of a fixed size whatever the stream: measured at 33 KB
+// over libsndfile's own (75 KB in all) for MP3 of 8 to 48 kHz, mono or stereo.
+constexpr uint64_t kMpegDecoder = 64 * 1024;
 // Its record of each chunk, in an array that grows by half as it goes.
 constexpr uint64_t kWavChunk = 256;
 // A cue point (with its 256-byte name); libsndfile skips a table of more than 2,500.
@@ -484,14 +487,8 @@ bool ReadFormat(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, st
         if (length < 40) return Fail(reason, "a damaged WAV fmt chunk");
         format = f[24] | f[25] << 8;
     }
-    // MPEG audio: libsndfile decodes it through mpg123, giving it the whole
-    // file from its first byte. mpg123 reads an ID3v2 tag it meets where a
-    // frame may start (the data chunk's start, or right after any frame) into
-    // memory at the size the tag claims, up to 256 MB: a claim of 256 MB at the
-    // data chunk's start takes 256 MB. Bounding that would need a walk of
-    // every MPEG frame (free-format ones sized by where the next one starts),
-    // which this check does not do; such a file is refused.
-    if (format == 0x50 || format == 0x55) return Fail(reason, "a WAV of MPEG audio, which is not played");
+    // MPEG layers 1 and 2 (0x50): libsndfile does not decode them in a WAV.
+    if (format == 0x50) return Fail(reason, "a WAV of MPEG audio, which is not played");
     if ((format == 0x02 || format == 0x11) && length < 20) return Fail(reason, "a damaged WAV fmt chunk");
     out.channels = channels;
     out.rate = rate;
@@ -502,6 +499,78 @@ bool ReadFormat(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, st
 }
 
 }  // namespace
+
+// MPEG audio in a WAV (format 0x55, as ffmpeg writes MP3 in a WAV):
+// libsndfile hands mpg123 the whole file from its first byte. mpg123 skips a
+// RIFF header by looking for the first "data" at any byte from the fifth on,
+// then reads frames one after another from 8 bytes further. Where a frame
+// may start it takes "ID3" for an ID3v2 tag, read into memory at the size the
+// tag claims (up to 256 MB: such a claim at the data chunk's start takes 256
+// MB), and anything else that is not a frame header of the stream's layout
+// sends it searching, byte by byte, for one. So the first "data" must be the
+// data chunk's id, and libsndfile is given the frames from the data chunk's
+// start up to the end of the last whole frame that follows one another, each
+// header valid and of the first one's version, layer, rate and channels:
+// mpg123 then meets frame headers alone. Its state is of a fixed size, which
+// a free-format frame (whose size mpg123 would guess by searching) or a huge
+// frame claim cannot change; the walk ends before a free-format frame.
+constexpr uint64_t kMpegHeaderScan = 64 * 1024;
+
+// Where the frames from `from` up to `to` stop following one another.
+uint64_t WalkMpegFrames(Window& file, uint64_t from, uint64_t to) {
+    static const uint16_t kRates[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+    static const uint16_t kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    uint32_t first = 0;
+    uint64_t at = from;
+    for (uint8_t b[4]; at + 4 <= to && file.Get(at, b, 4);) {
+        const uint32_t head = (uint32_t)b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3];
+        const int version = head >> 19 & 3, layer = 4 - (head >> 17 & 3), bitrate = head >> 12 & 15,
+                  rate = head >> 10 & 3;
+        if ((head & 0xFFE00000u) != 0xFFE00000u || version == 1 || layer == 4 || bitrate == 0 ||
+            bitrate == 15 || rate == 3 || (head & 3) == 2)
+            break;
+        // The same version, layer and rate, and mono or not, as the first.
+        const uint32_t same = 0xFFFE0C00u;
+        const bool mono = (head >> 6 & 3) == 3;
+        if (first == 0) first = head;
+        if ((head & same) != (first & same) || mono != ((first >> 6 & 3) == 3)) break;
+        const int lsf = version == 3 ? 0 : 1;
+        const uint32_t frequency = kRates[(version == 3 ? 0 : version == 2 ? 3 : 6) + rate];
+        const uint64_t kbps = kBitrates[lsf][layer - 1][bitrate], padding = head >> 9 & 1;
+        uint64_t size = 0;
+        if (layer == 1) {
+            size = (kbps * 12000 / frequency + padding) * 4;
+        } else if (layer == 2) {
+            size = kbps * 144000 / frequency + padding;
+        } else {
+            size = kbps * 144000 / (frequency << lsf) + padding;
+            const uint64_t side = (lsf ? (mono ? 9 : 17) : (mono ? 17 : 32)) + ((head >> 16 & 1) ? 0 : 2);
+            if (size < 4 + side) break;
+        }
+        if (at + size > to) break;
+        at += size;
+    }
+    return at;
+}
+
+// Whether the first "data" mpg123 finds from the fifth byte on is at `id`.
+bool FirstDataAt(Window& file, uint64_t id) {
+    uint8_t b[4096 + 3];
+    for (uint64_t at = 4; at < id;) {
+        const size_t n = (size_t)std::min<uint64_t>(4096, id - at) + 3;
+        if (!file.Get(at, b, n)) return false;
+        for (size_t i = 0; i + 4 <= n; ++i)
+            if (at + i < id && std::memcmp(b + i, "data", 4) == 0) return false;
+        at += n - 3;
+    }
+    return true;
+}
 
 // The chunks are walked as libsndfile walks them, up to the header budget,
 // skipping the audio data itself. libsndfile is given the file up to the end
@@ -515,6 +584,7 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
     if (!file.Get(0, riff, 8)) return Fail(reason, "read error");
     const uint32_t riffSize = Le32(riff + 4);
     bool format = false, data = false;
+    uint64_t dataAt = 0, dataEnd = 0;
     uint64_t end = 12;
     out.wavChunks = 1;
     out.wavHeaderBytes = 12;
@@ -530,6 +600,10 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
         out.wavHeaderBytes += 8;
         if (Is(c, "data")) {
             if (!format) return Fail(reason, "a WAV whose data chunk comes before its fmt chunk");
+            if (!data) {
+                dataAt = at;
+                dataEnd = std::min(next, file.Size());
+            }
             data = true;
             // A file whose writer never came back to fill in its sizes, or
             // whose audio is cut short, plays to its end.
@@ -581,6 +655,12 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
     if (!format) return Fail(reason, "a WAV without a fmt chunk");
     if (!data) return Fail(reason, "a WAV without a data chunk");
     out.length = end;
+    if (out.wavFormat == 0x55) {
+        if (dataAt > kMpegHeaderScan || !FirstDataAt(window, dataAt))
+            return Fail(reason, "a WAV of MPEG audio with \"data\" in its header before its data chunk");
+        out.length = WalkMpegFrames(window, dataAt + 8, dataEnd);
+        if (out.length == dataAt + 8) return Fail(reason, "no MPEG frame where a WAV's data chunk begins");
+    }
     return true;
 }
 
@@ -605,6 +685,8 @@ uint64_t WavCharge(const AudioHeader& h) {
         codec = Chunk(256 + channels * (h.wavBlockAlign + h.wavSamplesPerBlock + 2 * count));
     } else if (h.wavFormat == 0x02) {
         codec = Chunk(256 + h.wavBlockAlign + 3 * channels * h.wavSamplesPerBlock);
+    } else if (h.wavFormat == 0x55) {
+        codec = kMpegDecoder;
     }
     return kWavFixed + header + chunks + cues + strings + extensions + codec;
 }

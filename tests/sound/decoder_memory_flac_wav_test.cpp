@@ -27,6 +27,36 @@ struct Case {
     std::function<std::string()> make;
 };
 
+// MP3 as libsndfile's LAME encoder writes it (no ID3v2 tag), and in a WAV as
+// ffmpeg writes it: a 30-byte fmt chunk of format 0x55, a fact chunk, then
+// the frames in the data chunk; `before` goes before the data chunk.
+std::string Mp3(int channels, int rate, double quality = 0.4) {
+    std::string mp3 = Encode(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, channels, rate, 2.0, quality);
+    if (mp3.compare(0, 3, "ID3") == 0)
+        mp3 = mp3.substr(
+            ((mp3[6] & 0x7F) << 21 | (mp3[7] & 0x7F) << 14 | (mp3[8] & 0x7F) << 7 | (mp3[9] & 0x7F)) + 10);
+    return mp3;
+}
+
+std::string Mp3InWav(const std::string& frames, int channels, int rate, const std::string& before = "") {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += (char)(v >> 8 * i);
+        return out;
+    };
+    auto chunk = [&](const char* id, const std::string& body) {
+        return std::string(id, 4) + le((uint32_t)body.size(), 4) + body + (body.size() & 1 ? "\0" : "");
+    };
+    const std::string fmt = le(0x55, 2) + le(channels, 2) + le(rate, 4) + le(16000, 4) + le(1, 2) + le(0, 2) +
+                            le(12, 2) + le(1, 2) + le(2, 4) + le(417, 2) + le(1, 2) + le(1393, 2);
+    const std::string body =
+        "WAVE" + chunk("fmt ", fmt) + chunk("fact", le(2 * rate, 4)) + before + chunk("data", frames);
+    return "RIFF" + le((uint32_t)body.size(), 4) + body;
+}
+
+// An ID3v2 tag's header claiming 256 MB.
+const std::string kId3v2Claim("ID3\x03\0\0\x7F\x7F\x7F\x7F", 10);
+
 hostile::FlacRecipe Flac(int blocksize, int declared = 0) {
     hostile::FlacRecipe r;
     r.blocksize = blocksize;
@@ -85,6 +115,13 @@ std::vector<Case> WavAndFlacFiles() {
     cases.push_back({"wav ms adpcm as sox writes it, stereo, 192 kHz",
                      [] { return hostile::WavAdpcm(0x02, 2, 192000, 256 * 2 * 17, 8); }});
     cases.push_back({"wav of 1,000 chunks", [] { return hostile::WavOfManyChunks(1000, 2); }});
+    cases.push_back({"wav of mp3, stereo, 44.1 kHz", [] { return Mp3InWav(Mp3(2, 44100), 2, 44100); }});
+    cases.push_back({"wav of mp3, mono, 8 kHz", [] { return Mp3InWav(Mp3(1, 8000), 1, 8000); }});
+    cases.push_back(
+        {"wav of mp3, stereo, 48 kHz, best quality", [] { return Mp3InWav(Mp3(2, 48000, 1.0), 2, 48000); }});
+    // mpg123 would read the tag at its claimed size; it is left out.
+    cases.push_back({"wav of mp3, an ID3v2 tag of 256 MB claimed after its frames",
+                     [] { return Mp3InWav(Mp3(2, 44100) + kId3v2Claim + "xx", 2, 44100); }});
     return cases;
 }
 
@@ -366,6 +403,31 @@ TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
     }
 }
 
+// MP3 in a WAV: libsndfile (through mpg123) is given the frames that follow
+// one another from the data chunk's start, and nothing after the last.
+TEST(FlacWavHeader, GivesMpg123TheMpegFramesAlone) {
+    const std::string frames = Mp3(2, 44100);
+    std::string otherRate = frames.substr(0, 4);
+    otherRate[2] ^= 0x04;  // 48 kHz
+    const size_t start = Mp3InWav("", 2, 44100).size();
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"an ID3v2 tag claiming 256 MB after its frames", Mp3InWav(frames + kId3v2Claim + "xx", 2, 44100)},
+        {"a frame header of another rate after them",
+         Mp3InWav(frames + otherRate + std::string(400, 'x'), 2, 44100)},
+        {"an ID3v1 tag after them", Mp3InWav(frames + "TAG" + std::string(125, 't'), 2, 44100)},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = DecodeToTheEnd(c.bytes);
+        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason;
+        EXPECT_EQ(d.length, start + frames.size()) << c.label;
+        EXPECT_GT(d.frames, 0) << c.label;
+        EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
+    }
+}
+
 // ---- refused from the header ---------------------------------------------------------
 
 TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
@@ -375,7 +437,9 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
         return "RIFF" + Le32((uint32_t)chunks.size() + 4) + "WAVE" + chunks;
     };
     std::string mpeg = wav;
-    mpeg[20] = 0x55;
+    mpeg[20] = 0x50;
+    std::string freeFormat = Mp3(2, 44100);
+    freeFormat[2] &= 0x0F;  // the first frame's bitrate: free format
     const std::string flac = hostile::FlacFile(Flac(4096));
     std::string longInfo = flac;
     longInfo[7] = 40;  // STREAMINFO of 40 bytes
@@ -396,7 +460,15 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
          "a WAV whose data chunk comes before its fmt chunk"},
         {"a WAV of 1,024 channels", hostile::WavClaiming(1024, 44100, 20480, 10),
          "unsupported layout: 1024 channels"},
-        {"MPEG audio in a WAV", mpeg, "a WAV of MPEG audio"},
+        {"MPEG layer 2 audio in a WAV", mpeg, "a WAV of MPEG audio"},
+        {"MP3 in a WAV, an ID3v2 tag of 256 MB claimed at its data's start",
+         Mp3InWav(kId3v2Claim + Mp3(2, 44100), 2, 44100), "no MPEG frame where a WAV's data chunk begins"},
+        {"MP3 in a WAV, \"data\" and an ID3v2 claim in a LIST chunk before its data",
+         Mp3InWav(Mp3(2, 44100), 2, 44100,
+                  WavChunk("LIST", "INFO" + WavChunk("INAM", "data1234" + kId3v2Claim))),
+         "a WAV of MPEG audio with \"data\" in its header"},
+        {"MP3 in a WAV, its first frame of free format", Mp3InWav(freeFormat, 2, 44100),
+         "no MPEG frame where a WAV's data chunk begins"},
         {"a cue table of 2,500 points in 4 bytes", riff(fmt + WavChunk("cue ", Le32(2500)) + data),
          "a damaged WAV cue chunk"},
         {"exif data inside a LIST chunk",
