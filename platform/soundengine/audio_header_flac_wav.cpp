@@ -609,6 +609,7 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
             // whose audio is cut short, plays to its end.
             if ((length == 0 && riffSize == 8) || next > file.Size()) {
                 end = file.Size();
+                if (dataAt == at) dataEnd = end;
                 break;
             }
         } else {
