@@ -84,7 +84,8 @@ struct AudioHeader {
     VorbisDeclared vorbis;
 
     // FLAC: what STREAMINFO and the metadata blocks declare.
-    uint32_t flacMaxBlock = 0;       // STREAMINFO's largest block (frames may claim more)
+    uint32_t flacMaxBlock = 0;       // STREAMINFO's largest block: the verified frames' largest
+    int flacBits = 0;                // STREAMINFO's bits per sample, those of the verified frames
     uint64_t flacSeekPoints = 0;     // of the seek tables
     uint64_t flacVendorBytes = 0;    // of the comment blocks' vendor strings
     uint64_t flacComments = 0;       // in the comment blocks

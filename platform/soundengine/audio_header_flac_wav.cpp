@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/soundengine/audio_header_internal.h"
 
@@ -62,13 +63,215 @@ bool KnownTag(const char* comment) {
 // a decoded block for each channel (always of the format's largest block).
 constexpr uint64_t kFlacFixed = 80 * 1024;
 constexpr uint64_t kFlacChannel = 256 * 1024;
-// libFLAC sizes its buffers by each frame's own header, whatever STREAMINFO
-// says: a frame may hold up to 65,536 samples, and finding where frames start
-// would mean reading all of the audio (whose sync codes can be faked, or
-// happen by chance in an honest file). So every FLAC file is charged for its
-// largest block: for each channel a decoded and a residual sample of 4 bytes,
-// and once a wide (8-byte) side channel for 32-bit stereo.
-constexpr uint64_t kFlacLargestBlock = 65536;
+
+// FLAC's frame checksum: CRC-16, polynomial 0x8005, from 0, not reflected. A
+// frame with its own checksum appended sums to 0. Eight bytes at a time: v[k]
+// is a byte's sum followed by k zero bytes.
+struct Crc16Tables {
+    uint16_t v[8][256];
+    constexpr Crc16Tables() : v() {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t crc = (uint16_t)(i << 8);
+            for (int b = 0; b < 8; ++b) crc = (uint16_t)(crc & 0x8000 ? crc << 1 ^ 0x8005 : crc << 1);
+            v[0][i] = crc;
+        }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i) v[k][i] = (uint16_t)(v[0][v[k - 1][i] >> 8] ^ v[k - 1][i] << 8);
+    }
+};
+constexpr Crc16Tables kCrc16;
+
+inline uint16_t Crc16(uint16_t crc, uint8_t byte) {
+    return (uint16_t)(kCrc16.v[0][(crc >> 8) ^ byte] ^ crc << 8);
+}
+
+uint16_t Crc16(uint16_t crc, const uint8_t* p, size_t n) {
+    const auto& t = kCrc16.v;
+    for (; n >= 8; p += 8, n -= 8)
+        crc = t[7][(crc >> 8) ^ p[0]] ^ t[6][(crc & 0xFF) ^ p[1]] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    for (; n > 0; --n) crc = Crc16(crc, *p++);
+    return crc;
+}
+
+uint8_t Crc8(const uint8_t* p, size_t n) {
+    uint8_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int b = 0; b < 8; ++b) crc = (uint8_t)(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// The most bytes a frame header takes: sync and codes (4), a coded number
+// (up to 7), a block size (2), a rate (2) and its CRC-8.
+constexpr size_t kFrameHeaderMost = 16;
+
+struct FrameHeader {
+    size_t bytes = 0;  // 0: not a valid frame header
+    uint32_t block = 0;
+    int channels = 0;
+    int bits = 0;  // 0: STREAMINFO's
+};
+
+// The frame header at `p` (`n` bytes available), as libFLAC reads it: sync,
+// no reserved code, a well-formed coded number, its CRC-8 right.
+FrameHeader ParseFrameHeader(const uint8_t* p, size_t n) {
+    FrameHeader h;
+    if (n < 6 || p[0] != 0xFF || (p[1] & 0xFE) != 0xF8) return h;
+    const int blockCode = p[2] >> 4, rateCode = p[2] & 15, assignment = p[3] >> 4, bitsCode = p[3] >> 1 & 7;
+    if (blockCode == 0 || rateCode == 15 || assignment > 10 || bitsCode == 3 || (p[3] & 1)) return h;
+    static const int kBits[8] = {0, 8, 12, 0, 16, 20, 24, 32};
+    h.bits = kBits[bitsCode];
+    h.channels = assignment < 8 ? assignment + 1 : 2;
+    // The frame's (or with 0xF9 the first sample's) number, UTF-8 coded:
+    // up to 6 bytes for a frame number, 7 for a sample number.
+    size_t at = 4, more = 0;
+    const uint8_t lead = p[at++];
+    if (lead & 0x80) {
+        while (more < 7 && (lead << (more + 1) & 0x80)) ++more;
+        if (more == 0 || more > (p[1] & 1 ? 6u : 5u)) return h;
+    }
+    if (at + more + 3 > n) return h;
+    for (size_t i = 0; i < more; ++i)
+        if ((p[at++] & 0xC0) != 0x80) return h;
+    if (blockCode == 1)
+        h.block = 192;
+    else if (blockCode <= 5)
+        h.block = 576u << (blockCode - 2);
+    else if (blockCode == 6)
+        h.block = p[at++] + 1u;
+    else if (blockCode == 7)
+        h.block = ((uint32_t)p[at] << 8 | p[at + 1]) + 1, at += 2;
+    else
+        h.block = 256u << (blockCode - 8);
+    at += rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0;
+    if (at + 1 > n || Crc8(p, at) != p[at]) return h;
+    h.bytes = at + 1;
+    return h;
+}
+
+// The audio frames, read once, in windows, keeping the frame being walked.
+class FrameBytes {
+public:
+    // `most`: the most bytes of one frame that are kept.
+    FrameBytes(Window& file, uint64_t most) : m_file(file), m_most(most + kRead + kFrameHeaderMost) {}
+    uint64_t Size() const { return m_file.Size(); }
+    // Bytes before `position` are no longer needed.
+    void Keep(uint64_t position) { m_keep = position; }
+    // The bytes from `position` (not before the kept ones) on that are at
+    // hand: at least `want`, where the file holds them. nullptr on a read
+    // error.
+    const uint8_t* At(uint64_t position, size_t want, size_t& n) {
+        if (position < m_start) return nullptr;
+        if (position > m_start + m_bytes.size()) {
+            m_bytes.clear();
+            m_start = position;
+        }
+        const uint64_t end = m_start + m_bytes.size();
+        if (position + want > end && end < Size()) {
+            const size_t take = (size_t)std::min<uint64_t>(std::max<size_t>(want, kRead), Size() - end);
+            const size_t drop =
+                (size_t)std::min<uint64_t>(m_keep - std::min(m_keep, m_start), m_bytes.size());
+            if (m_bytes.size() - drop + take > m_most) return nullptr;
+            m_bytes.erase(m_bytes.begin(), m_bytes.begin() + drop);
+            m_start += drop;
+            const size_t at = m_bytes.size();
+            m_bytes.resize(at + take);
+            if (!m_file.Get(m_start + at, m_bytes.data() + at, take)) return nullptr;
+        }
+        n = (size_t)(m_start + m_bytes.size() - std::min(position, m_start + m_bytes.size()));
+        return m_bytes.data() + (position - m_start);
+    }
+
+private:
+    static constexpr size_t kRead = 16 * 1024;
+    Window& m_file;
+    const uint64_t m_most;
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_start = 0, m_keep = 0;
+};
+
+// Walks the audio frames from `at`, each byte once, and returns where the
+// last good frame that agrees with STREAMINFO ends. A frame ends where the
+// CRC-16 running from its start is 0 and a valid frame header starts; a
+// frame whose header disagrees with STREAMINFO (its channels, bits, or a
+// block above the largest), whose end is not found within the largest frame
+// STREAMINFO's layout allows, or which is cut short, ends the walk at its own
+// start. Where the walk meets the end of the file or that bound without such
+// an end, and met no other frame header on the way, the frame ends where the
+// running CRC-16 last came to 0: an ID3v1 tag, zeros or a newline after the
+// last frame are left out. (Not where it was first 0: that happens by chance
+// inside one frame in five of 13 KB, which would lose the end of the audio.)
+//
+// This is what bounds libFLAC: it sizes its buffers from each frame header it
+// meets, before libsndfile looks at the frame. libsndfile is given nothing
+// past the last frame the walk verified, and the engine only ever seeks back
+// to the start, so libFLAC meets the frames in order from the first, each
+// header one the walk verified, as long as each frame decodes to the end its
+// checksum marks (libFLAC hunts for a sync code after a frame it cannot
+// decode).
+uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, int channels, int bits) {
+    const uint64_t size = file.Size();
+    // A frame stored verbatim (a side channel one bit wider), with room for
+    // its headers, the subframes' and each residual partition's.
+    const uint64_t largest =
+        kFrameHeaderMost + 2 +
+        (uint64_t)channels * (((uint64_t)maxBlock * (bits + 1) + 7) / 8 + maxBlock / 2 + 64);
+    FrameBytes bytes(file, largest);
+    for (;;) {
+        bytes.Keep(at);
+        size_t n = 0;
+        const uint8_t* p = bytes.At(at, kFrameHeaderMost, n);
+        if (p == nullptr || n == 0) return at;
+        const FrameHeader h = ParseFrameHeader(p, std::min(n, kFrameHeaderMost));
+        if (h.bytes == 0 || h.channels != channels || (h.bits != 0 && h.bits != bits) || h.block > maxBlock)
+            return at;
+        const uint64_t stop = std::min(size, at + largest);
+        // Only where a sync byte starts may a frame end: the checksum is
+        // summed up to each one, and looked at there.
+        uint64_t next = 0;
+        bool headerSeen = false;
+        uint16_t crc = Crc16(0, p, h.bytes);
+        for (uint64_t q = at + h.bytes; q < stop && next == 0;) {
+            p = bytes.At(q, 1, n);
+            if (p == nullptr) return at;
+            n = (size_t)std::min<uint64_t>(n, stop - q);
+            const uint8_t* sync = (const uint8_t*)std::memchr(p, 0xFF, n);
+            const size_t k = sync ? (size_t)(sync - p) : n;
+            crc = Crc16(crc, p, k);
+            q += k;
+            if (!sync) continue;
+            size_t m = 0;
+            const uint8_t* s = bytes.At(q, kFrameHeaderMost, m);
+            if (s == nullptr) return at;
+            if (ParseFrameHeader(s, std::min(m, kFrameHeaderMost)).bytes != 0) {
+                if (crc == 0 && q >= at + h.bytes + 2) next = q;
+                headerSeen = true;
+            }
+            crc = Crc16(crc, 0xFF);
+            ++q;
+        }
+        if (next != 0) {
+            at = next;
+            continue;
+        }
+        if (headerSeen) return at;
+        // The walk met the end of the file or the bound: the frame is
+        // walked again, in memory, for where the checksum last came to 0.
+        p = bytes.At(at, 0, n);
+        if (p == nullptr) return at;
+        n = (size_t)std::min<uint64_t>(n, stop - at);
+        uint64_t end = at;
+        crc = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t before = crc;
+            crc = Crc16(crc, p[i]);
+            if (crc == 0 && before != 0 && i + 1 >= h.bytes + 2) end = at + i + 1;
+        }
+        return end;
+    }
+}
 
 }  // namespace
 
@@ -87,6 +290,7 @@ bool ReadFlac(Window& window, AudioHeader& out, std::string& reason) {
     out.flacMaxBlock = (uint32_t)info[2] << 8 | info[3];
     const long rate = (long)info[10] << 12 | info[11] << 4 | info[12] >> 4;
     const int channels = ((info[12] >> 1) & 7) + 1;
+    out.flacBits = ((info[12] & 1) << 4 | info[13] >> 4) + 1;
     if (!CheckLayout(channels, rate, reason)) return false;
     if (out.flacMaxBlock < 16) return Fail(reason, "a damaged FLAC header");
     out.channels = channels;
@@ -135,9 +339,8 @@ bool ReadFlac(Window& window, AudioHeader& out, std::string& reason) {
         at = body + length;
         if (file.Spent()) return Fail(reason, OverBudget("FLAC metadata blocks"));
     }
-    uint8_t sync[2];
-    if (at < file.Size() && (!file.Get(at, sync, 2) || sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8))
-        return Fail(reason, "no FLAC frame where its metadata ends");
+    out.length = WalkFrames(window, at, out.flacMaxBlock, channels, out.flacBits);
+    if (at < file.Size() && out.length == at) return Fail(reason, "no FLAC frame where its metadata ends");
     return true;
 }
 
@@ -158,10 +361,17 @@ uint64_t FlacCharge(const AudioHeader& h) {
     // takes at least 36 bytes of the block.
     const uint64_t cueSheet =
         h.flacCueSheetBytes ? Chunk(255 * 40) + (h.flacCueSheetBytes / 36 + 1) * 4096 : 0;
-    const uint64_t block = h.flacLargestBlock ? Chunk(h.flacLargestBlock) + 1024 : 0;
+    const uint64_t metadata = h.flacLargestBlock ? Chunk(h.flacLargestBlock) + 1024 : 0;
+    // The frames' buffers, sized by libFLAC from each frame header: the walk
+    // gave it only frames of STREAMINFO's channels and bits, none of a block
+    // above its largest. For each channel a decoded sample (4 bytes, with 4
+    // in front) and a residual (4 bytes, aligned); a wide (8-byte) side
+    // channel at 32 bits.
+    const uint64_t block = h.flacMaxBlock;
     const uint64_t frames =
-        (uint64_t)h.channels * (kFlacChannel + kFlacLargestBlock * 8 + 256) + kFlacLargestBlock * 8;
-    return kFlacFixed + kept + std::max({frames, comments, cueSheet, block});
+        (uint64_t)h.channels * (kFlacChannel + Chunk(4 * (block + 4)) + Chunk(4 * block + 32)) +
+        (h.flacBits == 32 ? Chunk(8 * block) : 0);
+    return kFlacFixed + kept + std::max({frames, comments, cueSheet, metadata});
 }
 
 namespace audioheader {
@@ -170,6 +380,9 @@ namespace {
 // libsndfile's record of an open WAV file and its codec's state, with the
 // small records a PEAK, smpl or acid chunk adds.
 constexpr uint64_t kWavFixed = kLeastCharge + 4 * 1024;
+// mpg123's decoder, of a fixed size whatever the stream: measured at 33 KB
+// over libsndfile's own (75 KB in all) for MP3 of 8 to 48 kHz, mono or stereo.
+constexpr uint64_t kMpegDecoder = 64 * 1024;
 // Its record of each chunk, in an array that grows by half as it goes.
 constexpr uint64_t kWavChunk = 256;
 // A cue point (with its 256-byte name); libsndfile skips a table of more than 2,500.
@@ -204,11 +417,19 @@ bool KnownChunk(const uint8_t* id) {
 }
 
 // The sub-chunks of a LIST chunk of `length` bytes at `body`, walked as
-// libsndfile walks them: the strings it keeps are counted. Anything that
-// would take its walk out of the chunk (a data chunk inside it, exif data, a
-// size whose sum with its place wraps around 4 GB) is refused, so that its
-// walk of the chunks and this one stay in step.
-bool ReadList(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, std::string& reason) {
+// libsndfile walks them: the strings it keeps are counted. At a data chunk
+// inside it libsndfile backs out to its id and walks on from there, taking it
+// for the file's data chunk: `resume` says where, and the caller does the
+// same. Anything else that would take its walk out of the chunk is refused, so
+// that its walk of the chunks and this one stay in step: a size whose sum with
+// its place wraps around 4 GB, and exif data. libsndfile reads exif markers to
+// the end of the LIST chunk, counting 4 bytes more than it reads for each
+// string, and a string may run up to 4 KB past the chunk's end; its walk then
+// goes on from a place inside or after the chunk that depends on each
+// string's size, where it would take whatever it finds for the next chunk (a
+// cue table, strings) without this walk having counted it.
+bool ReadList(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, std::string& reason,
+              uint64_t& resume) {
     if (length < 4) return Fail(reason, "a damaged WAV LIST chunk");
     if (length <= 8) return true;
     static const char* const kKept[] = {"ISFT", "ICOP", "INAM", "IART", "ICMT",
@@ -221,8 +442,11 @@ bool ReadList(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, std:
         read += 4;
         if (Is(id, "adtl") || Is(id, "INFO")) continue;
         if (Is(id, "\0\0\0\0")) return true;
-        if (Is(id, "data") || Is(id, "exif"))
-            return Fail(reason, "a WAV LIST chunk holding a data or exif chunk");
+        if (Is(id, "data")) {
+            resume = body + read - 4;
+            return true;
+        }
+        if (Is(id, "exif")) return Fail(reason, "a WAV LIST chunk holding exif data");
         bool kept = false, text = false;
         for (const char* k : kKept) kept = kept || Is(id, k);
         for (const char* k : kText) text = text || Is(id, k);
@@ -263,7 +487,8 @@ bool ReadFormat(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, st
         if (length < 40) return Fail(reason, "a damaged WAV fmt chunk");
         format = f[24] | f[25] << 8;
     }
-    if (format == 0x50 || format == 0x55) return Fail(reason, "a WAV of MPEG audio, which is not played");
+    // MPEG layers 1 and 2 (0x50): libsndfile does not decode them in a WAV.
+    if (format == 0x50) return Fail(reason, "a WAV of MPEG audio, which is not played");
     if ((format == 0x02 || format == 0x11) && length < 20) return Fail(reason, "a damaged WAV fmt chunk");
     out.channels = channels;
     out.rate = rate;
@@ -274,6 +499,78 @@ bool ReadFormat(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, st
 }
 
 }  // namespace
+
+// MPEG audio in a WAV (format 0x55, as ffmpeg writes MP3 in a WAV):
+// libsndfile hands mpg123 the whole file from its first byte. mpg123 skips a
+// RIFF header by looking for the first "data" at any byte from the fifth on,
+// then reads frames one after another from 8 bytes further. Where a frame
+// may start it takes "ID3" for an ID3v2 tag, read into memory at the size the
+// tag claims (up to 256 MB: such a claim at the data chunk's start takes 256
+// MB), and anything else that is not a frame header of the stream's layout
+// sends it searching, byte by byte, for one. So the first "data" must be the
+// data chunk's id, and libsndfile is given the frames from the data chunk's
+// start up to the end of the last whole frame that follows one another, each
+// header valid and of the first one's version, layer, rate and channels:
+// mpg123 then meets frame headers alone. Its state is of a fixed size, which
+// a free-format frame (whose size mpg123 would guess by searching) or a huge
+// frame claim cannot change; the walk ends before a free-format frame.
+constexpr uint64_t kMpegHeaderScan = 64 * 1024;
+
+// Where the frames from `from` up to `to` stop following one another.
+uint64_t WalkMpegFrames(Window& file, uint64_t from, uint64_t to) {
+    static const uint16_t kRates[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+    static const uint16_t kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    uint32_t first = 0;
+    uint64_t at = from;
+    for (uint8_t b[4]; at + 4 <= to && file.Get(at, b, 4);) {
+        const uint32_t head = (uint32_t)b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3];
+        const int version = head >> 19 & 3, layer = 4 - (head >> 17 & 3), bitrate = head >> 12 & 15,
+                  rate = head >> 10 & 3;
+        if ((head & 0xFFE00000u) != 0xFFE00000u || version == 1 || layer == 4 || bitrate == 0 ||
+            bitrate == 15 || rate == 3 || (head & 3) == 2)
+            break;
+        // The same version, layer and rate, and mono or not, as the first.
+        const uint32_t same = 0xFFFE0C00u;
+        const bool mono = (head >> 6 & 3) == 3;
+        if (first == 0) first = head;
+        if ((head & same) != (first & same) || mono != ((first >> 6 & 3) == 3)) break;
+        const int lsf = version == 3 ? 0 : 1;
+        const uint32_t frequency = kRates[(version == 3 ? 0 : version == 2 ? 3 : 6) + rate];
+        const uint64_t kbps = kBitrates[lsf][layer - 1][bitrate], padding = head >> 9 & 1;
+        uint64_t size = 0;
+        if (layer == 1) {
+            size = (kbps * 12000 / frequency + padding) * 4;
+        } else if (layer == 2) {
+            size = kbps * 144000 / frequency + padding;
+        } else {
+            size = kbps * 144000 / (frequency << lsf) + padding;
+            const uint64_t side = (lsf ? (mono ? 9 : 17) : (mono ? 17 : 32)) + ((head >> 16 & 1) ? 0 : 2);
+            if (size < 4 + side) break;
+        }
+        if (at + size > to) break;
+        at += size;
+    }
+    return at;
+}
+
+// Whether the first "data" mpg123 finds from the fifth byte on is at `id`.
+bool FirstDataAt(Window& file, uint64_t id) {
+    uint8_t b[4096 + 3];
+    for (uint64_t at = 4; at < id;) {
+        const size_t n = (size_t)std::min<uint64_t>(4096, id - at) + 3;
+        if (!file.Get(at, b, n)) return false;
+        for (size_t i = 0; i + 4 <= n; ++i)
+            if (at + i < id && std::memcmp(b + i, "data", 4) == 0) return false;
+        at += n - 3;
+    }
+    return true;
+}
 
 // The chunks are walked as libsndfile walks them, up to the header budget,
 // skipping the audio data itself. libsndfile is given the file up to the end
@@ -287,6 +584,7 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
     if (!file.Get(0, riff, 8)) return Fail(reason, "read error");
     const uint32_t riffSize = Le32(riff + 4);
     bool format = false, data = false;
+    uint64_t dataAt = 0, dataEnd = 0;
     uint64_t end = 12;
     out.wavChunks = 1;
     out.wavHeaderBytes = 12;
@@ -302,11 +600,16 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
         out.wavHeaderBytes += 8;
         if (Is(c, "data")) {
             if (!format) return Fail(reason, "a WAV whose data chunk comes before its fmt chunk");
+            if (!data) {
+                dataAt = at;
+                dataEnd = std::min(next, file.Size());
+            }
             data = true;
             // A file whose writer never came back to fill in its sizes, or
             // whose audio is cut short, plays to its end.
             if ((length == 0 && riffSize == 8) || next > file.Size()) {
                 end = file.Size();
+                if (dataAt == at) dataEnd = end;
                 break;
             }
         } else {
@@ -334,7 +637,12 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
                 // Read past their ends, or padded twice, by libsndfile.
                 return Fail(reason, "a damaged WAV chunk");
             } else if (Is(c, "LIST") || Is(c, "INFO")) {
-                if (!ReadList(file, body, length, out, reason)) return false;
+                uint64_t resume = 0;
+                if (!ReadList(file, body, length, out, reason, resume)) return false;
+                if (resume != 0) {
+                    at = end = resume;
+                    continue;
+                }
             } else if (Is(c, "bext")) {
                 out.wavBext = true;
             } else if (Is(c, "cart")) {
@@ -348,6 +656,12 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
     if (!format) return Fail(reason, "a WAV without a fmt chunk");
     if (!data) return Fail(reason, "a WAV without a data chunk");
     out.length = end;
+    if (out.wavFormat == 0x55) {
+        if (dataAt > kMpegHeaderScan || !FirstDataAt(window, dataAt))
+            return Fail(reason, "a WAV of MPEG audio with \"data\" in its header before its data chunk");
+        out.length = WalkMpegFrames(window, dataAt + 8, dataEnd);
+        if (out.length == dataAt + 8) return Fail(reason, "no MPEG frame where a WAV's data chunk begins");
+    }
     return true;
 }
 
@@ -372,6 +686,8 @@ uint64_t WavCharge(const AudioHeader& h) {
         codec = Chunk(256 + channels * (h.wavBlockAlign + h.wavSamplesPerBlock + 2 * count));
     } else if (h.wavFormat == 0x02) {
         codec = Chunk(256 + h.wavBlockAlign + 3 * channels * h.wavSamplesPerBlock);
+    } else if (h.wavFormat == 0x55) {
+        codec = kMpegDecoder;
     }
     return kWavFixed + header + chunks + cues + strings + extensions + codec;
 }

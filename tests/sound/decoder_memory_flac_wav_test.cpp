@@ -27,6 +27,36 @@ struct Case {
     std::function<std::string()> make;
 };
 
+// MP3 as libsndfile's LAME encoder writes it (no ID3v2 tag), and in a WAV as
+// ffmpeg writes it: a 30-byte fmt chunk of format 0x55, a fact chunk, then
+// the frames in the data chunk; `before` goes before the data chunk.
+std::string Mp3(int channels, int rate, double quality = 0.4) {
+    std::string mp3 = Encode(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, channels, rate, 2.0, quality);
+    if (mp3.compare(0, 3, "ID3") == 0)
+        mp3 = mp3.substr(
+            ((mp3[6] & 0x7F) << 21 | (mp3[7] & 0x7F) << 14 | (mp3[8] & 0x7F) << 7 | (mp3[9] & 0x7F)) + 10);
+    return mp3;
+}
+
+std::string Mp3InWav(const std::string& frames, int channels, int rate, const std::string& before = "") {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += (char)(v >> 8 * i);
+        return out;
+    };
+    auto chunk = [&](const char* id, const std::string& body) {
+        return std::string(id, 4) + le((uint32_t)body.size(), 4) + body + (body.size() & 1 ? "\0" : "");
+    };
+    const std::string fmt = le(0x55, 2) + le(channels, 2) + le(rate, 4) + le(16000, 4) + le(1, 2) + le(0, 2) +
+                            le(12, 2) + le(1, 2) + le(2, 4) + le(417, 2) + le(1, 2) + le(1393, 2);
+    const std::string body =
+        "WAVE" + chunk("fmt ", fmt) + chunk("fact", le(2 * rate, 4)) + before + chunk("data", frames);
+    return "RIFF" + le((uint32_t)body.size(), 4) + body;
+}
+
+// An ID3v2 tag's header claiming 256 MB.
+const std::string kId3v2Claim("ID3\x03\0\0\x7F\x7F\x7F\x7F", 10);
+
 hostile::FlacRecipe Flac(int blocksize, int declared = 0) {
     hostile::FlacRecipe r;
     r.blocksize = blocksize;
@@ -59,10 +89,22 @@ std::vector<Case> WavAndFlacFiles() {
     };
     for (const auto& e : encoded)
         cases.push_back({e.label, [e] { return Encode(e.format, e.channels, e.rate, 0.5); }});
+    cases.push_back(
+        {"flac 24, stereo, 96 kHz", [] { return Encode(SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 96000, 0.5); }});
+    cases.push_back(
+        {"flac 16, mono, 8 kHz", [] { return Encode(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 0.5); }});
+    cases.push_back({"flac of 16-frame blocks", [] { return hostile::FlacFile(Flac(16)); }});
     cases.push_back({"flac of 65,535-frame blocks", [] { return hostile::FlacFile(Flac(65535)); }});
-    cases.push_back({"mono flac, its STREAMINFO of 16 frames, frames of 65,535", [] {
+    cases.push_back({"flac 24, mono, of 65,535-frame blocks", [] {
+                         hostile::FlacRecipe r = Flac(65535);
+                         r.channels = 1;
+                         r.bits = 24;
+                         return hostile::FlacFile(r);
+                     }});
+    cases.push_back({"mono flac, its STREAMINFO of 16 frames, frames of 65,535 after one of 16", [] {
                          hostile::FlacRecipe r = Flac(65535, 16);
                          r.channels = 1;
+                         r.honestFrames = 1;
                          return hostile::FlacFile(r);
                      }});
     // The string store grows to its largest (71 KB, and 35 KB being copied) at
@@ -73,6 +115,13 @@ std::vector<Case> WavAndFlacFiles() {
     cases.push_back({"wav ms adpcm as sox writes it, stereo, 192 kHz",
                      [] { return hostile::WavAdpcm(0x02, 2, 192000, 256 * 2 * 17, 8); }});
     cases.push_back({"wav of 1,000 chunks", [] { return hostile::WavOfManyChunks(1000, 2); }});
+    cases.push_back({"wav of mp3, stereo, 44.1 kHz", [] { return Mp3InWav(Mp3(2, 44100), 2, 44100); }});
+    cases.push_back({"wav of mp3, mono, 8 kHz", [] { return Mp3InWav(Mp3(1, 8000), 1, 8000); }});
+    cases.push_back(
+        {"wav of mp3, stereo, 48 kHz, best quality", [] { return Mp3InWav(Mp3(2, 48000, 1.0), 2, 48000); }});
+    // mpg123 would read the tag at its claimed size; it is left out.
+    cases.push_back({"wav of mp3, an ID3v2 tag of 256 MB claimed after its frames",
+                     [] { return Mp3InWav(Mp3(2, 44100) + kId3v2Claim + "xx", 2, 44100); }});
     return cases;
 }
 
@@ -145,15 +194,18 @@ TEST(FlacWavHeader, OfASparseFileReadsItsHeaderAlone) {
         const char* label;
         std::string header;
         uint64_t size;
-        const char* reason;  // empty when it plays
+        const char* reason;  // empty when it plays...
+        uint64_t length;     // ... this much of it
     } cases[] = {
-        {"a RIFF header, then 1 GB of nothing", riff, kGiB, "a WAV without a fmt chunk"},
-        {"a RIFF header, then 4 GB of nothing", riff, 4 * kGiB, "a WAV without a fmt chunk"},
-        {"a WAV header whose data chunk is 4 GB of nothing", wav, 4 * kGiB, ""},
-        {"fLaC and STREAMINFO, then 1 GB of nothing", flac, kGiB, "no FLAC frame where its metadata ends"},
-        {"fLaC and STREAMINFO, then 4 GB of nothing", flac, 4 * kGiB,
-         "no FLAC frame where its metadata ends"},
-        {"a FLAC of two frames, then 4 GB of nothing", oneFrame, 4 * kGiB, ""},
+        {"a RIFF header, then 1 GB of nothing", riff, kGiB, "a WAV without a fmt chunk", 0},
+        {"a RIFF header, then 4 GB of nothing", riff, 4 * kGiB, "a WAV without a fmt chunk", 0},
+        {"a WAV header whose data chunk is 4 GB of nothing", wav, 4 * kGiB, "", 4 * kGiB},
+        {"fLaC and STREAMINFO, then 1 GB of nothing", flac, kGiB, "no FLAC frame where its metadata ends", 0},
+        {"fLaC and STREAMINFO, then 4 GB of nothing", flac, 4 * kGiB, "no FLAC frame where its metadata ends",
+         0},
+        // The last frame's walk runs into the hole up to the largest a frame
+        // of STREAMINFO's layout may be (22 KB here), read 16 KB at a time.
+        {"a FLAC of two frames, then 4 GB of nothing", oneFrame, 4 * kGiB, "", oneFrame.size()},
     };
     for (const auto& c : cases) {
         const SparseFile file(c.header, c.size);
@@ -162,13 +214,13 @@ TEST(FlacWavHeader, OfASparseFileReadsItsHeaderAlone) {
         std::string reason;
         uint64_t bytesRead = 0;
         const bool read = file.Check(c.size, header, reason, bytesRead);
-        EXPECT_LE(bytesRead, 16u * 1024) << c.label;
+        EXPECT_LE(bytesRead, 64u * 1024) << c.label;
         if (*c.reason) {
             EXPECT_FALSE(read) << c.label;
             EXPECT_EQ(reason, c.reason) << c.label;
         } else {
             EXPECT_TRUE(read) << c.label << ": " << reason;
-            EXPECT_EQ(header.length, c.size) << c.label;
+            EXPECT_EQ(header.length, c.length) << c.label;
         }
     }
 }
@@ -200,37 +252,6 @@ TEST(FlacWavHeader, NeedingMoreThanItsBudgetIsRefused) {
     }
 }
 
-// libsndfile is given the file up to the end of the last whole chunk the walk
-// verified: never trailing bytes, an ID3v1 tag, or a chunk cut short, which
-// it would walk into; audio data cut short plays what it holds.
-TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
-    const std::string wav = hostile::Wav(2, 44100, 1000);
-    const std::string tag = "TAG" + std::string(125, 'x');
-    const std::string list = "LIST" + std::string("\x40\0\0\0INFO", 8);  // a LIST chunk cut short
-    const struct {
-        const char* label;
-        std::string bytes;
-        uint64_t length;
-    } cases[] = {
-        {"a whole WAV", wav, wav.size()},
-        {"three zero bytes after it", wav + std::string(3, '\0'), wav.size()},
-        {"an ID3v1 tag after it", wav + tag, wav.size()},
-        {"a chunk cut short after it", wav + list, wav.size()},
-        {"a chunk of no printable name after it",
-         wav + std::string("\x01\x02\x03\x04\x10\0\0\0", 8) + "0123456789abcdef", wav.size()},
-        {"its audio cut short", wav.substr(0, wav.size() - 1001), wav.size() - 1001},
-    };
-    for (const auto& c : cases) {
-        const Decoded d = DecodeToTheEnd(c.bytes);
-        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason;
-        EXPECT_EQ(d.length, c.length) << c.label;
-        EXPECT_EQ(d.frames, (int64_t)((c.length - 44) / 4) + std::min<int64_t>(4096, (c.length - 44) / 4))
-            << c.label;
-    }
-}
-
-// ---- refused from the header ---------------------------------------------------------
-
 namespace {
 
 std::string Le32(uint32_t v) {
@@ -245,6 +266,170 @@ std::string WavChunk(const char* id, const std::string& body) {
 
 }  // namespace
 
+// libsndfile is given the file up to the end of the last whole chunk the walk
+// verified: never trailing bytes, an ID3v1 tag, or a chunk cut short, which
+// it would walk into; audio data cut short plays what it holds.
+TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
+    const std::string wav = hostile::Wav(2, 44100, 1000);
+    const std::string tag = "TAG" + std::string(125, 'x');
+    const std::string list = "LIST" + std::string("\x40\0\0\0INFO", 8);  // a LIST chunk cut short
+    // RIFF, WAVE, fmt, then a LIST chunk holding a string and the data chunk.
+    std::string inList =
+        wav.substr(0, 36) + WavChunk("LIST", "INFO" + WavChunk("INAM", "ab") + wav.substr(36));
+    inList.replace(4, 4, Le32((uint32_t)inList.size() - 8));
+    // The same, a cue table of 2,500 points after the data chunk in the LIST
+    // chunk, which libsndfile reads walking on from the data chunk.
+    std::string cues(4 + 2500 * 24, '\0');
+    cues.replace(0, 4, Le32(2500));
+    std::string inListCues =
+        wav.substr(0, 36) + WavChunk("LIST", "INFO" + wav.substr(36) + WavChunk("cue ", cues));
+    inListCues.replace(4, 4, Le32((uint32_t)inListCues.size() - 8));
+    const struct {
+        const char* label;
+        std::string bytes;
+        uint64_t length;
+        uint64_t header = 44;  // the bytes before the audio
+    } cases[] = {
+        {"a whole WAV", wav, wav.size()},
+        {"three zero bytes after it", wav + std::string(3, '\0'), wav.size()},
+        {"an ID3v1 tag after it", wav + tag, wav.size()},
+        {"a chunk cut short after it", wav + list, wav.size()},
+        {"a chunk of no printable name after it",
+         wav + std::string("\x01\x02\x03\x04\x10\0\0\0", 8) + "0123456789abcdef", wav.size()},
+        {"its audio cut short", wav.substr(0, wav.size() - 1001), wav.size() - 1001},
+        // libsndfile takes a data chunk inside a LIST chunk for the file's own.
+        {"its data chunk inside a LIST chunk", inList, inList.size(), 44 + 22},
+        {"a cue table after it in the LIST chunk", inListCues, inListCues.size(),
+         inListCues.size() - (wav.size() - 44)},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = DecodeToTheEnd(c.bytes);
+        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason;
+        EXPECT_EQ(d.length, c.length) << c.label;
+        EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
+        EXPECT_EQ(d.frames,
+                  (int64_t)((c.length - c.header) / 4) + std::min<int64_t>(4096, (c.length - c.header) / 4))
+            << c.label;
+    }
+}
+
+namespace {
+
+const std::string kId3v1 = "TAG" + std::string(124, 'x') + "\x0c";
+
+hostile::FlacRecipe Frames(size_t frames, size_t honest = 0) {
+    hostile::FlacRecipe r;
+    r.frames = frames;
+    r.honestFrames = honest;
+    return r;
+}
+
+// `recipe` with its frames after the honest ones making a claim.
+hostile::FlacRecipe Claiming(int blocksize, int declared, int channels, int bits) {
+    hostile::FlacRecipe r = Frames(2, 1);
+    r.blocksize = blocksize;
+    r.declaredBlocksize = declared;
+    r.frameChannels = channels;
+    r.frameBits = bits;
+    return r;
+}
+
+hostile::FlacRecipe With(hostile::FlacRecipe r, const std::function<void(hostile::FlacRecipe&)>& change) {
+    change(r);
+    return r;
+}
+
+}  // namespace
+
+// libsndfile is given the FLAC up to the end of the last frame the walk
+// verified: before the first frame that disagrees with STREAMINFO, is
+// damaged or cut short; never a tag or bytes after the last frame. What it
+// is given plays, and the walk reads each byte of the file about once.
+TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
+    const std::string encoded = Encode(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 2.0);
+    std::string flippedBit = encoded;
+    flippedBit[flippedBit.size() / 2] ^= 0x04;
+    auto size = [](const hostile::FlacRecipe& r) { return hostile::FlacFile(r).size(); };
+    const hostile::FlacRecipe wide = With(Frames(3), [](auto& r) { r.blocksize = 65535; });
+    const struct {
+        const char* label;
+        std::string bytes;
+        uint64_t length;  // 0: before where it was damaged or cut
+    } cases[] = {
+        {"libsndfile's FLAC", encoded, encoded.size()},
+        {"an ID3v1 tag after it", encoded + kId3v1, encoded.size()},
+        {"a newline after it", encoded + "\n", encoded.size()},
+        {"zeros after it", encoded + std::string(100, '\0'), encoded.size()},
+        {"a bit of its audio flipped", flippedBit, 0},
+        {"cut short in its last frame", encoded.substr(0, encoded.size() - 100), 0},
+        {"cut short in a middle frame", encoded.substr(0, encoded.size() / 2), 0},
+        {"frames of 65,535, a tag after them",
+         hostile::FlacFile(With(wide, [](auto& r) { r.trailer = kId3v1; })), size(wide)},
+        {"frames of 8 channels after one of 2", hostile::FlacFile(Claiming(65535, 65535, 8, 0)),
+         size(Frames(0, 1))},
+        {"frames of 32 bits after one of 16", hostile::FlacFile(Claiming(4096, 4096, 2, 32)),
+         size(Frames(0, 1))},
+        {"frames of 8 bits after one of 16", hostile::FlacFile(Claiming(4096, 4096, 2, 8)),
+         size(Frames(0, 1))},
+        {"frames of 65,535 after one of STREAMINFO's 4,096", hostile::FlacFile(Claiming(65535, 4096, 2, 0)),
+         size(Frames(0, 1))},
+        {"frames of 4,097 after one of STREAMINFO's 4,096", hostile::FlacFile(Claiming(4097, 4096, 2, 0)),
+         size(Frames(0, 1))},
+        {"cut short in its third frame", hostile::FlacFile(With(Frames(3), [](auto& r) { r.cutBytes = 4; })),
+         size(Frames(2))},
+        {"its third frame of five damaged",
+         hostile::FlacFile(With(Frames(5), [](auto& r) { r.damagedFrame = 2; })), size(Frames(2))},
+        {"its last frame damaged, a tag after it",
+         hostile::FlacFile(With(Frames(3),
+                                [](auto& r) {
+                                    r.damagedFrame = 2;
+                                    r.trailer = kId3v1;
+                                })),
+         size(Frames(2))},
+    };
+    for (const auto& c : cases) {
+        Memory file{c.bytes};
+        AudioHeader header;
+        std::string reason;
+        ASSERT_TRUE(ReadHeader(file, header, reason)) << c.label << ": " << reason;
+        if (c.length)
+            EXPECT_EQ(header.length, c.length) << c.label;
+        else
+            EXPECT_LE(header.length, c.bytes == flippedBit ? flippedBit.size() / 2 : c.bytes.size() - 1)
+                << c.label;
+        EXPECT_LE(file.headerBytesRead, c.bytes.size() + 8192) << c.label;
+        const Decoded d = DecodeToTheEnd(c.bytes);
+        EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
+    }
+}
+
+// MP3 in a WAV: libsndfile (through mpg123) is given the frames that follow
+// one another from the data chunk's start, and nothing after the last.
+TEST(FlacWavHeader, GivesMpg123TheMpegFramesAlone) {
+    const std::string frames = Mp3(2, 44100);
+    std::string otherRate = frames.substr(0, 4);
+    otherRate[2] ^= 0x04;  // 48 kHz
+    const size_t start = Mp3InWav("", 2, 44100).size();
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"an ID3v2 tag claiming 256 MB after its frames", Mp3InWav(frames + kId3v2Claim + "xx", 2, 44100)},
+        {"a frame header of another rate after them",
+         Mp3InWav(frames + otherRate + std::string(400, 'x'), 2, 44100)},
+        {"an ID3v1 tag after them", Mp3InWav(frames + "TAG" + std::string(125, 't'), 2, 44100)},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = DecodeToTheEnd(c.bytes);
+        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason;
+        EXPECT_EQ(d.length, start + frames.size()) << c.label;
+        EXPECT_GT(d.frames, 0) << c.label;
+        EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
+    }
+}
+
+// ---- refused from the header ---------------------------------------------------------
+
 TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
     const std::string wav = hostile::Wav(1, 22050, 100);  // RIFF, WAVE, fmt (at 12), data (at 36)
     const std::string fmt = wav.substr(12, 24), data = wav.substr(36);
@@ -252,7 +437,9 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
         return "RIFF" + Le32((uint32_t)chunks.size() + 4) + "WAVE" + chunks;
     };
     std::string mpeg = wav;
-    mpeg[20] = 0x55;
+    mpeg[20] = 0x50;
+    std::string freeFormat = Mp3(2, 44100);
+    freeFormat[2] &= 0x0F;  // the first frame's bitrate: free format
     const std::string flac = hostile::FlacFile(Flac(4096));
     std::string longInfo = flac;
     longInfo[7] = 40;  // STREAMINFO of 40 bytes
@@ -273,12 +460,20 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
          "a WAV whose data chunk comes before its fmt chunk"},
         {"a WAV of 1,024 channels", hostile::WavClaiming(1024, 44100, 20480, 10),
          "unsupported layout: 1024 channels"},
-        {"MPEG audio in a WAV", mpeg, "a WAV of MPEG audio"},
+        {"MPEG layer 2 audio in a WAV", mpeg, "a WAV of MPEG audio"},
+        {"MP3 in a WAV, an ID3v2 tag of 256 MB claimed at its data's start",
+         Mp3InWav(kId3v2Claim + Mp3(2, 44100), 2, 44100), "no MPEG frame where a WAV's data chunk begins"},
+        {"MP3 in a WAV, \"data\" and an ID3v2 claim in a LIST chunk before its data",
+         Mp3InWav(Mp3(2, 44100), 2, 44100,
+                  WavChunk("LIST", "INFO" + WavChunk("INAM", "data1234" + kId3v2Claim))),
+         "a WAV of MPEG audio with \"data\" in its header"},
+        {"MP3 in a WAV, its first frame of free format", Mp3InWav(freeFormat, 2, 44100),
+         "no MPEG frame where a WAV's data chunk begins"},
         {"a cue table of 2,500 points in 4 bytes", riff(fmt + WavChunk("cue ", Le32(2500)) + data),
          "a damaged WAV cue chunk"},
-        {"a data chunk inside a LIST chunk",
-         riff(fmt + WavChunk("LIST", "INFO" + WavChunk("data", "") + WavChunk("cue ", Le32(0))) + data),
-         "a WAV LIST chunk holding a data or exif chunk"},
+        {"exif data inside a LIST chunk",
+         riff(fmt + WavChunk("LIST", "exif" + WavChunk("emdl", "EX-Z1050")) + data),
+         "a WAV LIST chunk holding exif data"},
         {"a LIST sub-chunk whose size wraps around 4 GB",
          riff(fmt + WavChunk("LIST", "INFO" + std::string("abcd") + Le32(0xFFFFFFF8u)) + data),
          "a damaged WAV LIST chunk"},
@@ -289,6 +484,10 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
         {"two STREAMINFO blocks", twice, "a damaged FLAC metadata block"},
         {"a FLAC of six channels", surround, "unsupported layout: 6 channels"},
         {"bytes that are not a frame after the metadata", flac.substr(0, 42) + "ID3 tags",
+         "no FLAC frame where its metadata ends"},
+        {"a first frame of 8 channels",
+         hostile::FlacFile(Claiming(4096, 4096, 8, 0)).substr(0, 42) +
+             hostile::FlacFile(Claiming(4096, 4096, 8, 0)).substr(42 + 16),
          "no FLAC frame where its metadata ends"},
     };
     for (const auto& c : cases) {

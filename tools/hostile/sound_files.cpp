@@ -840,8 +840,8 @@ std::string FlacFile(const FlacRecipe& r) {
     info.Put(0, 24);
     info.Put((uint32_t)r.rate, 20);
     info.Put((uint32_t)r.channels - 1, 3);
-    info.Put(15, 5);
-    info.Put((uint64_t)r.blocksize * r.frames, 36);
+    info.Put((uint32_t)r.bits - 1, 5);
+    info.Put((uint64_t)declared * r.honestFrames + (uint64_t)r.blocksize * r.frames, 36);
     info.Put(0, 64);
     info.Put(0, 64);
     blocks.emplace_back(0, info.Bytes());
@@ -888,38 +888,56 @@ std::string FlacFile(const FlacRecipe& r) {
         out += FlacBlock(blocks[b].first, blocks[b].second, b + 1 == blocks.size());
     // Frames of constant samples: a header, one constant subframe for each channel.
     const int channels = r.frameChannels ? r.frameChannels : r.channels;
-    const int bits = r.frameBits ? r.frameBits : 16;
+    const int bits = r.frameBits ? r.frameBits : r.bits;
     const uint32_t bitsCode = bits == 8    ? 1
                               : bits == 12 ? 2
                               : bits == 20 ? 5
                               : bits == 24 ? 6
                               : bits == 32 ? 7
                                            : 4;
-    for (size_t f = 0; f < r.frames; ++f) {
+    for (size_t f = 0; f < r.honestFrames + r.frames; ++f) {
+        const bool honest = f < r.honestFrames;
+        const int frameChannels = honest ? r.channels : channels;
+        const int frameBits = honest ? r.bits : bits;
         HighBits frame;
         frame.Put(0xFFF8, 16);
         frame.Put(7, 4);  // the block size, less one, in 16 bits after the header
         frame.Put(0, 4);  // the rate of STREAMINFO
-        frame.Put((uint32_t)channels - 1, 4);
-        frame.Put(r.frameBits ? bitsCode : 0, 3);  // 0: the bits of STREAMINFO
+        frame.Put((uint32_t)frameChannels - 1, 4);
+        frame.Put(!honest && r.frameBits ? bitsCode : 0, 3);  // 0: the bits of STREAMINFO
         frame.Put(0, 1);
         frame.Put(f, 8);  // the frame number, coded as UTF-8 (below 128)
-        frame.Put((uint32_t)r.blocksize - 1, 16);
+        frame.Put((honest ? declared : (uint32_t)r.blocksize) - 1, 16);
         frame.Put(Crc8(frame.Bytes()), 8);
-        for (int c = 0; c < channels; ++c) {
+        for (int c = 0; c < frameChannels; ++c) {
             frame.Put(0, 8);  // constant, no wasted bits
-            frame.Put(1000, bits);
+            frame.Put(1000, frameBits);
         }
         frame.Align();
         frame.Put(Crc16(frame.Bytes()), 16);
+        if ((long)f == r.damagedFrame) frame.Bytes()[frame.Bytes().size() - 3] ^= 0x10;
         out += frame.Bytes();
     }
-    return out;
+    out.resize(out.size() - std::min(r.cutBytes, out.size()));
+    return out + r.trailer;
 }
 
 // ---- classes of hostile Vorbis file ---------------------------------------------------
 
 namespace {
+
+// A stereo FLAC of 65,535-frame blocks whose frames after the first claim
+// `channels` (and `bits`, 0: STREAMINFO's).
+FlacRecipe LyingFrames(int channels, int bits) {
+    FlacRecipe r;
+    r.honestFrames = 1;
+    r.blocksize = 65535;
+    r.frameChannels = channels;
+    r.frameBits = bits;
+    return r;
+}
+
+std::string Id3v1Tag() { return "TAG" + std::string(30, 't') + std::string(94, '\0') + "\x0c"; }
 
 VorbisRecipe WithBooks(size_t count, uint32_t entries, uint32_t dim, int lookup) {
     VorbisRecipe r;
@@ -1210,20 +1228,23 @@ const std::vector<SoundClass>& SoundClasses() {
          [] { return WavAdpcm(0x02, 2, 44100, 65534, 2); }, false},
         {"wav_32_strings_of_2046_bytes", "a LIST/INFO chunk of 32 comments of 2,046 bytes, all kept",
          [] { return WavWithStrings(32, 2046, 100); }, false},
-        {"flac_streaminfo_of_16_frames", "STREAMINFO's largest block is 16 frames; its frames hold 65,535",
+        {"flac_streaminfo_of_16_frames",
+         "STREAMINFO's largest block is 16 frames; two frames of 16, then of 65,535",
          [] {
              FlacRecipe r;
              r.blocksize = 65535;
              r.declaredBlocksize = 16;
+             r.honestFrames = 2;
              return FlacFile(r);
          },
          false},
         {"flac_streaminfo_of_4096_frames",
-         "STREAMINFO's largest block is 4,096 frames; its frames hold 65,535",
+         "STREAMINFO's largest block is 4,096 frames; two frames of 4,096, then of 65,535",
          [] {
              FlacRecipe r;
              r.blocksize = 65535;
              r.declaredBlocksize = 4096;
+             r.honestFrames = 2;
              return FlacFile(r);
          },
          false},
@@ -1231,6 +1252,37 @@ const std::vector<SoundClass>& SoundClasses() {
          [] {
              FlacRecipe r;
              r.pictureBytes = 1 << 20;
+             return FlacFile(r);
+         },
+         false},
+        {"flac_frames_of_32_bits", "a stereo FLAC of 16 bits whose frames after the first claim 32 bits",
+         [] { return FlacFile(LyingFrames(2, 32)); }, false},
+        {"flac_frames_of_8_channels",
+         "a stereo FLAC of 65,535-frame blocks whose frames after the first claim 8 channels",
+         [] { return FlacFile(LyingFrames(8, 0)); }, false},
+        {"flac_frames_of_8_channels_32_bits", "the same, its frames of 32 bits",
+         [] { return FlacFile(LyingFrames(8, 32)); }, false},
+        {"flac_id3v1_tag_after_its_frames", "a FLAC with an ID3v1 tag after its last frame",
+         [] {
+             FlacRecipe r;
+             r.frames = 3;
+             r.trailer = Id3v1Tag();
+             return FlacFile(r);
+         },
+         false},
+        {"flac_cut_short_mid_frame", "a FLAC cut short 4 bytes before the end of its third frame",
+         [] {
+             FlacRecipe r;
+             r.frames = 3;
+             r.cutBytes = 4;
+             return FlacFile(r);
+         },
+         false},
+        {"flac_damaged_frame", "a FLAC whose third frame of five fails its checksum",
+         [] {
+             FlacRecipe r;
+             r.frames = 5;
+             r.damagedFrame = 2;
              return FlacFile(r);
          },
          false},

@@ -177,6 +177,7 @@ const std::vector<SoundClass>& SoundClasses();
 struct FlacRecipe {
     int channels = 2;
     int rate = 44100;
+    int bits = 16;         // of STREAMINFO, 4-32
     int blocksize = 4096;  // of every frame, up to 65,536
     size_t frames = 2;
     // What STREAMINFO declares, where it lies: its largest block (0: the
@@ -191,6 +192,14 @@ struct FlacRecipe {
     size_t commentBytes = 0;      // ... of this many bytes each
     size_t applicationBytes = 0;  // an APPLICATION block of that size
     size_t paddingBlocks = 0;     // empty PADDING blocks
+    // Frames first that agree with STREAMINFO (of its largest block), before
+    // the `frames` above.
+    size_t honestFrames = 0;
+    // Frames counted from the first, honest ones included: one with a byte of
+    // its audio changed (its checksum now wrong), -1 for none.
+    long damagedFrame = -1;
+    size_t cutBytes = 0;  // taken off the end: a file cut short
+    std::string trailer;  // after the last frame: an ID3v1 tag, say
 };
 std::string FlacFile(const FlacRecipe& recipe);
 
