@@ -1,5 +1,6 @@
 #include "sound/decode_measure.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,16 @@ bool ReadHeader(Memory& file, soundengine::AudioHeader& header, std::string& rea
 
 Decoded OpenAndDecode(const std::string& bytes) { return Decode(bytes, false); }
 Decoded DecodeToTheEnd(const std::string& bytes) { return Decode(bytes, true); }
+
+void ExpectDecodesWithinItsCharge(const std::string& label, const std::string& bytes) {
+    ASSERT_FALSE(bytes.empty()) << label;
+    const Decoded d = DecodeToTheEnd(bytes);
+    ASSERT_TRUE(d.admitted) << label << ": " << d.reason << " (charge " << d.charge << ")";
+    EXPECT_GT(d.frames, 0) << label << ": " << d.reason;
+    EXPECT_LE(d.peak, (int64_t)d.charge) << label;
+    EXPECT_LE(d.length, bytes.size()) << label;
+    EXPECT_LE(d.lasting, 0) << label;
+}
 
 std::string Encode(int format, int channels, int rate, double seconds, double quality) {
     char path[] = "/tmp/drivegame-encoded-XXXXXX";

@@ -46,6 +46,11 @@ Decoded OpenAndDecode(const std::string& bytes);
 // its end, then back to the start; peak as above.
 Decoded DecodeToTheEnd(const std::string& bytes);
 
+// That the check admits the file, that it decodes, takes no more than it is
+// charged while decoding to its end and back, and leaves nothing behind, and
+// that libsndfile is given no more than the file.
+void ExpectDecodesWithinItsCharge(const std::string& label, const std::string& bytes);
+
 // A quiet tone with some noise, encoded by libsndfile, so that packets are of
 // the size music makes.
 std::string Encode(int format, int channels, int rate, double seconds, double quality = 0.4);

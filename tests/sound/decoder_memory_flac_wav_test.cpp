@@ -131,15 +131,7 @@ std::vector<Case> WavAndFlacFiles() {
 // files are at the most libsndfile and libFLAC allow: a charge that misses
 // what one of them sizes from a header comes out below its peak here.
 TEST(FlacWavCharge, CoversWhatDecodingToTheEndTakes) {
-    for (const Case& c : WavAndFlacFiles()) {
-        const std::string bytes = c.make();
-        ASSERT_FALSE(bytes.empty()) << c.label;
-        const Decoded d = DecodeToTheEnd(bytes);
-        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason << " (charge " << d.charge << ")";
-        EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
-        EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
-        EXPECT_LE(d.lasting, 0) << c.label;
-    }
+    for (const Case& c : WavAndFlacFiles()) ExpectDecodesWithinItsCharge(c.label, c.make());
 }
 
 // ---- what the check reads -----------------------------------------------------------

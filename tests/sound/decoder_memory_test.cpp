@@ -126,16 +126,7 @@ TEST(HeapCounter, CountsTheCallingThreadsBlocksAsTheyMove) {
 // cut-short end, other streams), FLAC and WAV at their layouts' limits. Each
 // decodes to its end and back, and takes no more than it is charged.
 TEST(DecoderCharge, CoversWhatOpeningDecodingToTheEndAndSeekingBackTake) {
-    for (const Case& c : AdmittedFiles()) {
-        const std::string bytes = c.make();
-        ASSERT_FALSE(bytes.empty()) << c.label;
-        const Decoded d = DecodeToTheEnd(bytes);
-        ASSERT_TRUE(d.admitted) << c.label << ": " << d.reason << " (charge " << d.charge << ")";
-        EXPECT_GT(d.frames, 0) << c.label << ": " << d.reason;
-        EXPECT_LE(d.peak, (int64_t)d.charge) << c.label;
-        EXPECT_LE(d.length, bytes.size()) << c.label;
-        EXPECT_LE(d.lasting, 0) << c.label;
-    }
+    for (const Case& c : AdmittedFiles()) ExpectDecodesWithinItsCharge(c.label, c.make());
 }
 
 namespace {
