@@ -111,7 +111,9 @@ struct FrameHeader {
     size_t bytes = 0;  // 0: not a valid frame header
     uint32_t block = 0;
     int channels = 0;
-    int bits = 0;  // 0: STREAMINFO's
+    int assignment = 0;  // 0-7 independent channels, 8 left/side, 9 right/side, 10 mid/side
+    int bits = 0;        // 0: STREAMINFO's
+    bool fixed = false;  // numbered by frame, of a fixed block size
 };
 
 // The frame header at `p` (`n` bytes available), as libFLAC reads it: sync,
@@ -124,6 +126,8 @@ FrameHeader ParseFrameHeader(const uint8_t* p, size_t n) {
     static const int kBits[8] = {0, 8, 12, 0, 16, 20, 24, 32};
     h.bits = kBits[bitsCode];
     h.channels = assignment < 8 ? assignment + 1 : 2;
+    h.assignment = assignment;
+    h.fixed = (p[1] & 1) == 0;
     // The frame's (or with 0xF9 the first sample's) number, UTF-8 coded:
     // up to 6 bytes for a frame number, 7 for a sample number.
     size_t at = 4, more = 0;
@@ -149,6 +153,273 @@ FrameHeader ParseFrameHeader(const uint8_t* p, size_t n) {
     if (at + 1 > n || Crc8(p, at) != p[at]) return h;
     h.bytes = at + 1;
     return h;
+}
+
+// The bits of a frame, from the most significant bit of each byte.
+class FrameBits {
+public:
+    FrameBits(const uint8_t* p, size_t n, size_t from) : m_p(p), m_n(n), m_next(from) {}
+    // Up to 32 bits; false past the end.
+    bool Get(int count, uint32_t& out) {
+        out = 0;
+        if (count == 0) return true;
+        Fill();
+        if (m_have < count) return false;
+        out = (uint32_t)(m_cache >> (64 - count));
+        m_cache <<= count;
+        m_have -= count;
+        return true;
+    }
+    // Up to 33 bits, as a signed value.
+    bool Signed(int count, int64_t& out) {
+        uint32_t high = 0, low = 0;
+        if (count > 32 && !Get(count - 32, high)) return false;
+        if (!Get(std::min(count, 32), low)) return false;
+        const uint64_t v = (uint64_t)high << 32 | low;
+        out = count >= 64 ? (int64_t)v : (int64_t)(v << (64 - count)) >> (64 - count);
+        return true;
+    }
+    // The zero bits before the next one bit, and that bit; false past the end
+    // or beyond `most`.
+    bool Unary(uint32_t most, uint32_t& out) {
+        out = 0;
+        for (;;) {
+            Fill();
+            if (m_have == 0) return false;
+            if (m_cache == 0) {
+                out += (uint32_t)m_have;
+                m_have = 0;
+            } else {
+                const int zeros = __builtin_clzll(m_cache);
+                out += (uint32_t)zeros;
+                m_cache <<= zeros;
+                m_cache <<= 1;
+                m_have -= zeros + 1;
+                return out <= most;
+            }
+            if (out > most) return false;
+        }
+    }
+    // A Rice code of `parameter` low bits, its high part at most `most`, as
+    // the unsigned value it codes; false past the end or beyond `most`.
+    bool Rice(uint32_t parameter, uint32_t most, uint32_t& out) {
+        if (m_have < 48) Fill();
+        if (m_cache != 0) {
+            const int zeros = __builtin_clzll(m_cache);
+            if (zeros + 1 + (int)parameter <= m_have) {  // all in the cache: the common case
+                if ((uint32_t)zeros > most) return false;
+                const uint64_t rest = m_cache << zeros << 1;
+                const uint32_t low = parameter ? (uint32_t)(rest >> (64 - parameter)) : 0;
+                m_cache = rest << parameter;
+                m_have -= zeros + 1 + (int)parameter;
+                out = (uint32_t)zeros << parameter | low;
+                return true;
+            }
+        }
+        uint32_t high = 0, low = 0;
+        if (!Unary(most, high) || !Get((int)parameter, low)) return false;
+        out = high << parameter | low;
+        return true;
+    }
+    // Steps over `count` such codes, the cache held in registers.
+    bool SkipRice(uint32_t count, uint32_t parameter, uint32_t most) {
+        uint64_t cache = m_cache;
+        int have = m_have;
+        size_t next = m_next;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (have < 48 && next + 8 <= m_n) {
+                uint64_t word;
+                std::memcpy(&word, m_p + next, 8);
+                word = __builtin_bswap64(word);
+                const int take = (64 - have) / 8, used = have + 8 * take;
+                uint64_t add = word >> have;
+                if (used < 64) add &= ~(((uint64_t)1 << (64 - used)) - 1);
+                cache |= add;
+                have = used;
+                next += (size_t)take;
+            }
+            if (cache != 0) {
+                const int zeros = __builtin_clzll(cache);
+                if (zeros + 1 + (int)parameter <= have) {
+                    if ((uint32_t)zeros > most) return false;
+                    cache = cache << zeros << 1 << parameter;
+                    have -= zeros + 1 + (int)parameter;
+                    continue;
+                }
+            }
+            m_cache = cache, m_have = have, m_next = next;
+            uint32_t ignored = 0;
+            if (!Rice(parameter, most, ignored)) return false;
+            cache = m_cache, have = m_have, next = m_next;
+        }
+        m_cache = cache, m_have = have, m_next = next;
+        return true;
+    }
+    // Where the bits read so far end, in whole bytes, if the bits left in the
+    // last byte are zero (as a frame pads its subframes).
+    bool PaddedEnd(size_t& end) {
+        const int partial = m_have % 8;
+        uint32_t pad = 0;
+        if (!Get(partial, pad) || pad != 0) return false;
+        end = m_next - (size_t)m_have / 8;
+        return true;
+    }
+
+private:
+    // Tops the cache up with whole bytes: eight at a time where the frame has them.
+    void Fill() {
+        if (m_have <= 56 && m_next + 8 <= m_n) {
+            uint64_t word;
+            std::memcpy(&word, m_p + m_next, 8);
+            word = __builtin_bswap64(word);
+            const int take = (64 - m_have) / 8, used = m_have + 8 * take;
+            uint64_t add = word >> m_have;
+            if (used < 64) add &= ~(((uint64_t)1 << (64 - used)) - 1);
+            m_cache |= add;
+            m_have = used;
+            m_next += (size_t)take;
+            return;
+        }
+        while (m_have <= 56 && m_next < m_n) {
+            m_cache |= (uint64_t)m_p[m_next++] << (56 - m_have);
+            m_have += 8;
+        }
+    }
+    const uint8_t* m_p;
+    size_t m_n, m_next;
+    uint64_t m_cache = 0;  // the next bits, from the top
+    int m_have = 0;
+};
+
+// Reads the subframes of a frame whose header is `h` and the zero bits that
+// pad them, as libFLAC reads them, and says where they end (in bytes from the
+// frame's start, before its checksum): false on anything libFLAC refuses to
+// decode (a reserved type, a predictor longer than the block, a bad
+// partitioning, a Rice code beyond 32 bits, wasted bits as many as the
+// sample's, padding that is not zero). With `decode`, each sample is also
+// decoded, and any that does not fit the frame's bits (libFLAC's last check of
+// a frame) fails it too; `samples` is scratch for them.
+bool ReadSubframes(const uint8_t* p, size_t n, const FrameHeader& h, int streamBits, bool decode,
+                   std::vector<int64_t>& samples, size_t& end) {
+    const int bits = h.bits ? h.bits : streamBits;
+    const uint32_t block = h.block;
+    FrameBits in(p, n, h.bytes);
+    if (decode) samples.assign((size_t)block * h.channels, 0);
+    for (int c = 0; c < h.channels; ++c) {
+        int64_t* x = decode ? samples.data() + (size_t)c * block : nullptr;
+        // A side channel is one bit wider.
+        int sbits = bits + ((h.assignment == 8 && c == 1) || (h.assignment == 9 && c == 0) ||
+                            (h.assignment == 10 && c == 1));
+        uint32_t type = 0, wasted = 0;
+        if (!in.Get(8, type)) return false;
+        if (type & 1) {
+            if (!in.Unary(64, wasted)) return false;
+            ++wasted;
+            if ((int)wasted >= sbits) return false;
+            sbits -= (int)wasted;
+        }
+        type &= 0xFE;
+        uint32_t order = 0;
+        int64_t v = 0;
+        if (type & 0x80) return false;
+        if (type == 0) {  // constant
+            if (!in.Signed(sbits, v)) return false;
+            if (decode) std::fill(x, x + block, v);
+        } else if (type == 2) {  // verbatim
+            for (uint32_t i = 0; i < block; ++i) {
+                if (!in.Signed(sbits, v)) return false;
+                if (decode) x[i] = v;
+            }
+        } else if (type < 16 || (type > 24 && type < 64)) {
+            return false;  // reserved
+        } else {
+            const bool lpc = type >= 64;
+            order = lpc ? ((type >> 1) & 31) + 1 : (type >> 1) & 7;
+            if (block <= order) return false;
+            for (uint32_t i = 0; i < order; ++i) {
+                if (!in.Signed(sbits, v)) return false;
+                if (decode) x[i] = v;
+            }
+            uint32_t precision = 0;
+            int64_t shift = 0, coefficient[32] = {};
+            if (lpc) {
+                if (!in.Get(4, precision) || precision == 15) return false;
+                if (!in.Signed(5, shift) || shift < 0) return false;
+                for (uint32_t i = 0; i < order; ++i)
+                    if (!in.Signed((int)precision + 1, coefficient[i])) return false;
+            }
+            // The residual, in partitions of Rice codes.
+            uint32_t method = 0, partitionOrder = 0;
+            if (!in.Get(2, method) || method > 1 || !in.Get(4, partitionOrder)) return false;
+            if ((block >> partitionOrder) < order || block % (1u << partitionOrder) != 0) return false;
+            const int parameterBits = method ? 5 : 4;
+            const uint32_t escape = method ? 31 : 15;
+            const uint32_t each = block >> partitionOrder;
+            uint32_t i = order;
+            for (uint32_t part = 0; part < (1u << partitionOrder); ++part) {
+                uint32_t parameter = 0, raw = 0;
+                if (!in.Get(parameterBits, parameter)) return false;
+                if (parameter == escape && !in.Get(5, raw)) return false;
+                const uint32_t stop = (part + 1) * each;
+                if (!decode && parameter != escape) {
+                    if (!in.SkipRice(stop - i, parameter, UINT32_MAX >> parameter)) return false;
+                    i = stop;
+                }
+                for (; i < stop; ++i) {
+                    int64_t residual = 0;
+                    if (parameter != escape) {
+                        uint32_t u = 0;
+                        if (!in.Rice(parameter, UINT32_MAX >> parameter, u)) return false;
+                        residual = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
+                    } else if (raw != 0 && !in.Signed((int)raw, residual)) {
+                        return false;
+                    }
+                    if (!decode) continue;
+                    int64_t predicted = 0;
+                    if (lpc) {
+                        for (uint32_t j = 0; j < order; ++j) predicted += coefficient[j] * x[i - 1 - j];
+                        predicted >>= shift;
+                    } else if (order == 1) {
+                        predicted = x[i - 1];
+                    } else if (order == 2) {
+                        predicted = 2 * x[i - 1] - x[i - 2];
+                    } else if (order == 3) {
+                        predicted = 3 * x[i - 1] - 3 * x[i - 2] + x[i - 3];
+                    } else if (order == 4) {
+                        predicted = 4 * x[i - 1] - 6 * x[i - 2] + 4 * x[i - 3] - x[i - 4];
+                    }
+                    x[i] = residual + predicted;
+                    // libFLAC predicts in 32 bits where samples of this
+                    // width cannot overflow them: one that is wider than its
+                    // subframe is refused here, so the two never differ.
+                    if (x[i] < -((int64_t)1 << (sbits - 1)) || x[i] >= (int64_t)1 << (sbits - 1))
+                        return false;
+                }
+            }
+        }
+        if (decode && wasted)
+            for (uint32_t i = 0; i < block; ++i) x[i] *= (int64_t)1 << wasted;
+    }
+    if (!in.PaddedEnd(end)) return false;
+    if (!decode) return true;
+    // Back to left and right, each of which must fit the frame's bits.
+    const int64_t low = -((int64_t)1 << (bits - 1)), high = ((int64_t)1 << (bits - 1)) - 1;
+    int64_t* a = samples.data();
+    int64_t* b = h.channels == 2 ? samples.data() + block : nullptr;
+    for (uint32_t i = 0; i < block; ++i) {
+        int64_t left = a[i], right = b ? b[i] : 0;
+        if (h.assignment == 8) {
+            right = a[i] - b[i];
+        } else if (h.assignment == 9) {
+            left = a[i] + b[i];
+        } else if (h.assignment == 10) {
+            const int64_t mid = a[i] * 2 | (b[i] & 1);
+            left = (mid + b[i]) >> 1;
+            right = (mid - b[i]) >> 1;
+        }
+        if (left < low || left > high || (b && (right < low || right > high))) return false;
+    }
+    return true;
 }
 
 // The audio frames, read once, in windows, keeping the frame being walked.
@@ -193,25 +464,26 @@ private:
 };
 
 // Walks the audio frames from `at`, each byte once, and returns where the
-// last good frame that agrees with STREAMINFO ends. A frame ends where the
-// CRC-16 running from its start is 0 and a valid frame header starts; a
-// frame whose header disagrees with STREAMINFO (its channels, bits, or a
-// block above the largest), whose end is not found within the largest frame
-// STREAMINFO's layout allows, or which is cut short, ends the walk at its own
-// start. Where the walk meets the end of the file or that bound without such
-// an end, and met no other frame header on the way, the frame ends where the
-// running CRC-16 last came to 0: an ID3v1 tag, zeros or a newline after the
-// last frame are left out. (Not where it was first 0: that happens by chance
-// inside one frame in five of 13 KB, which would lose the end of the audio.)
+// last good frame ends. A frame ends where the CRC-16 running from its start
+// is 0 and a valid frame header starts, or, at the end of the file, where its
+// subframes and the checksum after them end (so an ID3v1 tag, zeros or a
+// newline after the last frame are left out). A frame ends the walk at its
+// own start where its header disagrees with STREAMINFO (its channels, bits,
+// a block above the largest, or numbered by frame where STREAMINFO's blocks
+// differ, which libFLAC cannot place), where its end is not found within the
+// largest frame STREAMINFO's layout allows, where it is cut short, or where
+// libFLAC would not decode it.
 //
 // This is what bounds libFLAC: it sizes its buffers from each frame header it
 // meets, before libsndfile looks at the frame. libsndfile is given nothing
 // past the last frame the walk verified, and the engine only ever seeks back
-// to the start, so libFLAC meets the frames in order from the first, each
-// header one the walk verified, as long as each frame decodes to the end its
-// checksum marks (libFLAC hunts for a sync code after a frame it cannot
-// decode).
-uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, int channels, int bits) {
+// to the start, so libFLAC meets the frames in order, each header one the
+// walk verified, and leaves that order only after a frame it cannot decode:
+// then it hunts for a sync code from inside that frame. So every frame's
+// subframes are read as libFLAC reads them, and must end where its checksum
+// does; and a frame that holds a valid frame header inside it is decoded in
+// full, as libFLAC's own checks of its samples could still fail it.
+uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, bool fixedBlocks, int channels, int bits) {
     const uint64_t size = file.Size();
     // A frame stored verbatim (a side channel one bit wider), with room for
     // its headers, the subframes' and each residual partition's.
@@ -219,19 +491,21 @@ uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, int channels, 
         kFrameHeaderMost + 2 +
         (uint64_t)channels * (((uint64_t)maxBlock * (bits + 1) + 7) / 8 + maxBlock / 2 + 64);
     FrameBytes bytes(file, largest);
+    std::vector<int64_t> samples;
     for (;;) {
         bytes.Keep(at);
         size_t n = 0;
         const uint8_t* p = bytes.At(at, kFrameHeaderMost, n);
         if (p == nullptr || n == 0) return at;
         const FrameHeader h = ParseFrameHeader(p, std::min(n, kFrameHeaderMost));
-        if (h.bytes == 0 || h.channels != channels || (h.bits != 0 && h.bits != bits) || h.block > maxBlock)
+        if (h.bytes == 0 || h.channels != channels || (h.bits != 0 && h.bits != bits) || h.block > maxBlock ||
+            (h.fixed && !fixedBlocks))
             return at;
         const uint64_t stop = std::min(size, at + largest);
         // Only where a sync byte starts may a frame end: the checksum is
         // summed up to each one, and looked at there.
         uint64_t next = 0;
-        bool headerSeen = false;
+        bool inside = false;  // a valid frame header inside the frame
         uint16_t crc = Crc16(0, p, h.bytes);
         for (uint64_t q = at + h.bytes; q < stop && next == 0;) {
             p = bytes.At(q, 1, n);
@@ -246,30 +520,26 @@ uint64_t WalkFrames(Window& file, uint64_t at, uint32_t maxBlock, int channels, 
             const uint8_t* s = bytes.At(q, kFrameHeaderMost, m);
             if (s == nullptr) return at;
             if (ParseFrameHeader(s, std::min(m, kFrameHeaderMost)).bytes != 0) {
-                if (crc == 0 && q >= at + h.bytes + 2) next = q;
-                headerSeen = true;
+                if (crc == 0 && q >= at + h.bytes + 2)
+                    next = q;
+                else
+                    inside = true;
             }
             crc = Crc16(crc, 0xFF);
             ++q;
         }
-        if (next != 0) {
-            at = next;
-            continue;
-        }
-        if (headerSeen) return at;
-        // The walk met the end of the file or the bound: the frame is
-        // walked again, in memory, for where the checksum last came to 0.
+        // The frame, in memory: its subframes must end where its checksum does.
         p = bytes.At(at, 0, n);
         if (p == nullptr) return at;
-        n = (size_t)std::min<uint64_t>(n, stop - at);
-        uint64_t end = at;
-        crc = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const uint16_t before = crc;
-            crc = Crc16(crc, p[i]);
-            if (crc == 0 && before != 0 && i + 1 >= h.bytes + 2) end = at + i + 1;
+        const size_t length = (size_t)std::min<uint64_t>(n, (next ? next : stop) - at);
+        size_t end = 0;
+        if (!ReadSubframes(p, length, h, bits, inside, samples, end)) return at;
+        if (next == 0) {
+            // The end of the file or the bound: the last frame, if its checksum follows.
+            return end + 2 <= length && Crc16(0, p, end + 2) == 0 ? at + end + 2 : at;
         }
-        return end;
+        if (end + 2 != length) return at;
+        at = next;
     }
 }
 
@@ -339,7 +609,9 @@ bool ReadFlac(Window& window, AudioHeader& out, std::string& reason) {
         at = body + length;
         if (file.Spent()) return Fail(reason, OverBudget("FLAC metadata blocks"));
     }
-    out.length = WalkFrames(window, at, out.flacMaxBlock, channels, out.flacBits);
+    const uint32_t minBlock = (uint32_t)info[0] << 8 | info[1];
+    out.length =
+        WalkFrames(window, at, out.flacMaxBlock, minBlock == out.flacMaxBlock, channels, out.flacBits);
     if (at < file.Size() && out.length == at) return Fail(reason, "no FLAC frame where its metadata ends");
     return true;
 }

@@ -308,6 +308,7 @@ TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
 namespace {
 
 const std::string kId3v1 = "TAG" + std::string(124, 'x') + "\x0c";
+using Hidden = hostile::FlacRecipe::HiddenHeader;
 
 hostile::FlacRecipe Frames(size_t frames, size_t honest = 0) {
     hostile::FlacRecipe r;
@@ -371,6 +372,32 @@ TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
          size(Frames(2))},
         {"its third frame of five damaged",
          hostile::FlacFile(With(Frames(5), [](auto& r) { r.damagedFrame = 2; })), size(Frames(2))},
+        // libFLAC hunts for a frame from inside one it cannot decode.
+        {"a header of 8 channels inside a frame of a reserved type",
+         hostile::FlacFile(With(Frames(3),
+                                [](auto& r) {
+                                    r.hiddenHeaderFrame = 1;
+                                    r.hiddenHeader = Hidden::Unparseable;
+                                })),
+         size(Frames(1))},
+        {"a header of 8 channels inside a frame whose sample does not fit",
+         hostile::FlacFile(With(Frames(3),
+                                [](auto& r) {
+                                    r.hiddenHeaderFrame = 1;
+                                    r.hiddenHeader = Hidden::OutOfRange;
+                                })),
+         size(Frames(1))},
+        {"a header of 8 channels among the samples of a frame that decodes",
+         hostile::FlacFile(With(Frames(3),
+                                [](auto& r) {
+                                    r.hiddenHeaderFrame = 1;
+                                    r.hiddenHeader = Hidden::Decodes;
+                                })),
+         size(With(Frames(3),
+                   [](auto& r) {
+                       r.hiddenHeaderFrame = 1;
+                       r.hiddenHeader = Hidden::Decodes;
+                   }))},
         {"its last frame damaged, a tag after it",
          hostile::FlacFile(With(Frames(3),
                                 [](auto& r) {
@@ -440,6 +467,9 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
     hostile::FlacRecipe bare;
     bare.frames = 0;
     const std::string streaminfo = hostile::FlacFile(bare).substr(4);  // a STREAMINFO block, the last
+    // libFLAC cannot place a frame numbered by frame where blocks may differ.
+    std::string numbered = flac;
+    numbered[8] = 0, numbered[9] = 16;  // STREAMINFO's smallest block: 16
     std::string twice = "fLaC" + streaminfo + streaminfo + flac.substr(42);
     twice[4] &= 0x7F;
     const struct {
@@ -476,6 +506,8 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
         {"two STREAMINFO blocks", twice, "a damaged FLAC metadata block"},
         {"a FLAC of six channels", surround, "unsupported layout: 6 channels"},
         {"bytes that are not a frame after the metadata", flac.substr(0, 42) + "ID3 tags",
+         "no FLAC frame where its metadata ends"},
+        {"frames numbered by frame where STREAMINFO's blocks differ", numbered,
          "no FLAC frame where its metadata ends"},
         {"a first frame of 8 channels",
          hostile::FlacFile(Claiming(4096, 4096, 8, 0)).substr(0, 42) +

@@ -819,6 +819,47 @@ uint16_t Crc16(const std::string& bytes) {
     return crc;
 }
 
+// The subframes of a stereo 16-bit frame of `block` samples whose audio holds
+// a frame header of 8 channels and 65,535 samples, its CRC-8 right.
+void HiddenHeaderSubframes(HighBits& frame, FlacRecipe::HiddenHeader kind, uint32_t block) {
+    HighBits header;
+    header.Put(0xFFF8, 16);
+    header.Put(0x70, 8);  // a block size in 16 bits after the header, STREAMINFO's rate
+    header.Put(0x70, 8);  // 8 channels of STREAMINFO's bits
+    header.Put(0, 8);     // frame 0
+    header.Put(65534, 16);
+    header.Put(Crc8(header.Bytes()), 8);
+    const std::string& bytes = header.Bytes();
+    if (kind == FlacRecipe::HiddenHeader::Unparseable) {
+        frame.Put(0x04, 8);  // a reserved subframe type
+        for (unsigned char c : bytes) frame.Put(c, 8);
+        frame.Put(0, 128);
+        return;
+    }
+    // Left (or with OutOfRange left and side): the header's bytes as samples.
+    frame.Put(0x02, 8);
+    for (uint32_t i = 0; i < block; ++i) {
+        const size_t at = 2 * (size_t)i;
+        frame.Put(at + 1 < bytes.size() ? (uint8_t)bytes[at] << 8 | (uint8_t)bytes[at + 1]
+                  : i == 4              ? 32767
+                                        : 0,
+                  16);
+    }
+    if (kind == FlacRecipe::HiddenHeader::Decodes) {
+        frame.Put(0, 8);  // right: constant
+        frame.Put(0, 16);
+        return;
+    }
+    // Side, 17 bits: left less right. Right comes out at 65,534 in the fifth sample.
+    frame.Put(0x02, 8);
+    for (uint32_t i = 0; i < block; ++i) {
+        const size_t at = 2 * (size_t)i;
+        const int16_t left =
+            at + 1 < bytes.size() ? (int16_t)((uint8_t)bytes[at] << 8 | (uint8_t)bytes[at + 1]) : 0;
+        frame.Put((uint32_t)(i == 4 ? -32767 : left) & 0x1FFFF, 17);
+    }
+}
+
 std::string FlacBlock(int type, const std::string& body, bool last) {
     std::string out;
     out += (char)((last ? 0x80 : 0) | type);
@@ -899,19 +940,25 @@ std::string FlacFile(const FlacRecipe& r) {
         const bool honest = f < r.honestFrames;
         const int frameChannels = honest ? r.channels : channels;
         const int frameBits = honest ? r.bits : bits;
+        const bool hidden = (long)f == r.hiddenHeaderFrame;
+        const bool leftSide = hidden && r.hiddenHeader == FlacRecipe::HiddenHeader::OutOfRange;
         HighBits frame;
         frame.Put(0xFFF8, 16);
         frame.Put(7, 4);  // the block size, less one, in 16 bits after the header
         frame.Put(0, 4);  // the rate of STREAMINFO
-        frame.Put((uint32_t)frameChannels - 1, 4);
+        frame.Put(leftSide ? 8 : (uint32_t)frameChannels - 1, 4);
         frame.Put(!honest && r.frameBits ? bitsCode : 0, 3);  // 0: the bits of STREAMINFO
         frame.Put(0, 1);
         frame.Put(f, 8);  // the frame number, coded as UTF-8 (below 128)
         frame.Put((honest ? declared : (uint32_t)r.blocksize) - 1, 16);
         frame.Put(Crc8(frame.Bytes()), 8);
-        for (int c = 0; c < frameChannels; ++c) {
-            frame.Put(0, 8);  // constant, no wasted bits
-            frame.Put(1000, frameBits);
+        if (hidden) {
+            HiddenHeaderSubframes(frame, r.hiddenHeader, honest ? declared : (uint32_t)r.blocksize);
+        } else {
+            for (int c = 0; c < frameChannels; ++c) {
+                frame.Put(0, 8);  // constant, no wasted bits
+                frame.Put(1000, frameBits);
+            }
         }
         frame.Align();
         frame.Put(Crc16(frame.Bytes()), 16);
@@ -928,6 +975,14 @@ namespace {
 
 // A stereo FLAC of 65,535-frame blocks whose frames after the first claim
 // `channels` (and `bits`, 0: STREAMINFO's).
+FlacRecipe HidingAHeader(FlacRecipe::HiddenHeader kind) {
+    FlacRecipe r;
+    r.frames = 3;
+    r.hiddenHeaderFrame = 1;
+    r.hiddenHeader = kind;
+    return r;
+}
+
 FlacRecipe LyingFrames(int channels, int bits) {
     FlacRecipe r;
     r.honestFrames = 1;
@@ -1278,6 +1333,16 @@ const std::vector<SoundClass>& SoundClasses() {
              return FlacFile(r);
          },
          false},
+        {"flac_header_inside_an_unparseable_frame",
+         "a FLAC whose second frame of three, its checksum right, is of a reserved subframe type and "
+         "holds a header of 8 channels of 65,535 samples",
+         [] { return FlacFile(HidingAHeader(FlacRecipe::HiddenHeader::Unparseable)); }, false},
+        {"flac_header_inside_a_frame_out_of_range",
+         "the same, its second frame decoding to a sample that does not fit 16 bits",
+         [] { return FlacFile(HidingAHeader(FlacRecipe::HiddenHeader::OutOfRange)); }, false},
+        {"flac_header_inside_a_frame_that_decodes",
+         "the same, its second frame decoding as it should, the header among its samples",
+         [] { return FlacFile(HidingAHeader(FlacRecipe::HiddenHeader::Decodes)); }, false},
         {"flac_damaged_frame", "a FLAC whose third frame of five fails its checksum",
          [] {
              FlacRecipe r;

@@ -200,6 +200,15 @@ struct FlacRecipe {
     long damagedFrame = -1;
     size_t cutBytes = 0;  // taken off the end: a file cut short
     std::string trailer;  // after the last frame: an ID3v1 tag, say
+    // A stereo 16-bit frame (counted as above) whose audio holds a valid
+    // frame header of 8 channels and 65,535 samples, its checksum right:
+    // -1 for none. Its first subframe stores samples as they are, holding the
+    // header, and it decodes (HiddenHeader::Decodes); or it is of a reserved
+    // type, the header after it (Unparseable); or it decodes, but a sample of
+    // its right channel does not fit 16 bits (OutOfRange).
+    enum class HiddenHeader { Decodes, Unparseable, OutOfRange };
+    long hiddenHeaderFrame = -1;
+    HiddenHeader hiddenHeader = HiddenHeader::Decodes;
 };
 std::string FlacFile(const FlacRecipe& recipe);
 
