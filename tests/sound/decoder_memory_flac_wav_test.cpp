@@ -493,6 +493,11 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
          "no MPEG frame where a WAV's data chunk begins"},
         {"a cue table of 2,500 points in 4 bytes", riff(fmt + WavChunk("cue ", Le32(2500)) + data),
          "a damaged WAV cue chunk"},
+        // libsndfile backs out to the data chunk's id, skips the LIST chunk's
+        // pad byte from there, and finds no data chunk.
+        {"a data chunk inside a LIST chunk of odd length",
+         riff(fmt + WavChunk("LIST", "INFO" + WavChunk("INAM", "ab") + data + "x") + std::string(1, '\0')),
+         "a WAV without a data chunk"},
         {"an exif string running past the end of the file",
          riff(fmt + data + WavChunk("LIST", "exifetim" + Le32(1000) + "12:3")),
          "a WAV LIST chunk whose exif data runs past the end of the file"},
