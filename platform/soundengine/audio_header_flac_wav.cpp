@@ -448,6 +448,7 @@ bool ReadExif(Walk& file, uint64_t& at, uint32_t length, uint64_t& counted, std:
             at += 4;
             read += 4;
             uint32_t size = Le32(n);
+            if (read + size > 0xFFFFFFFFu) return Fail(reason, "a damaged WAV LIST chunk");
             // Too big: libsndfile reads on from just past the size.
             if (size > length || read + size > length) continue;
             size += size & 1;
