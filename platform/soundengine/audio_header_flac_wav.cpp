@@ -688,60 +688,141 @@ bool KnownChunk(const uint8_t* id) {
     return false;
 }
 
+// libsndfile's walk of exif data, from `at` (just past the "exif" marker)
+// while what it counts stays below `length`. For each string it counts four
+// bytes more than it reads, and it reads a string of up to 4 KB wherever the
+// string runs, past the LIST chunk's end too: its LIST walk, then its chunk
+// walk, go on from where it really stopped, not from the chunk's end. So
+// this walk reads and counts exactly as it does, and the caller goes on from
+// the same place; a read past the end of the file, where libsndfile's reads
+// would come up short and its place would no longer be known, is refused.
+// `counted` is what libsndfile adds to its count of the LIST chunk.
+bool ReadExif(Walk& file, uint64_t& at, uint32_t length, uint64_t& counted, std::string& reason) {
+    const char* const kPastTheEnd = "a WAV LIST chunk whose exif data runs past the end of the file";
+    auto get = [&](uint8_t* out, size_t n) { return at + n <= file.Size() && file.Get(at, out, n); };
+    uint64_t read = 0;
+    while (read < length) {
+        if (file.Spent()) break;  // the caller refuses the file
+        uint8_t marker[4], n[4];
+        if (!get(marker, 4)) return Fail(reason, kPastTheEnd);
+        at += 4;
+        read += 4;
+        const bool string = Is(marker, "emnt") || Is(marker, "emdl") || Is(marker, "ecor") ||
+                            Is(marker, "etim") || Is(marker, "erel") || Is(marker, "eucm");
+        if (Is(marker, "ever")) {
+            // Its size is skipped, its value read.
+            uint8_t skipped[8];
+            if (!get(skipped, 8)) return Fail(reason, kPastTheEnd);
+            at += 8;
+            read += 8;
+        } else if (Is(marker, "olym")) {
+            if (!get(n, 4)) return Fail(reason, kPastTheEnd);
+            at += 4;
+            read += 4;
+            uint32_t size = Le32(n);
+            if (read + size > 0xFFFFFFFFu) return Fail(reason, "a damaged WAV LIST chunk");
+            // Too big: libsndfile reads on from just past the size.
+            if (size > length || read + size > length) continue;
+            size += size & 1;
+            at += size;
+            read += size;
+        } else if (string) {
+            if (!get(n, 4)) return Fail(reason, kPastTheEnd);
+            at += 4;
+            read += 8;
+            uint32_t size = Le32(n);
+            size += size & 1;  // wraps to 0 from 4 GB less one, as libsndfile's does
+            if (size >= 4096) break;
+            uint8_t text[4096];
+            if (!get(text, size)) return Fail(reason, kPastTheEnd);
+            at += size;
+            read += size;
+            // A model name that fills its field without a NUL: 2 more bytes.
+            if (Is(marker, "emdl") && std::memchr(text, 0, size) == nullptr) {
+                if (!get(text, 2)) return Fail(reason, kPastTheEnd);
+                at += 2;
+                read += 2;
+            }
+            if (size > length) break;
+        }
+        if (read > 0xFFFFFFFFu) return Fail(reason, "a damaged WAV LIST chunk");
+    }
+    counted = read;
+    return true;
+}
+
 // The sub-chunks of a LIST chunk of `length` bytes at `body`, walked as
-// libsndfile walks them: the strings it keeps are counted. At a data chunk
-// inside it libsndfile backs out to its id and walks on from there, taking it
-// for the file's data chunk: `resume` says where, and the caller does the
-// same. Anything else that would take its walk out of the chunk is refused, so
-// that its walk of the chunks and this one stay in step: a size whose sum with
-// its place wraps around 4 GB, and exif data. libsndfile reads exif markers to
-// the end of the LIST chunk, counting 4 bytes more than it reads for each
-// string, and a string may run up to 4 KB past the chunk's end; its walk then
-// goes on from a place inside or after the chunk that depends on each
-// string's size, where it would take whatever it finds for the next chunk (a
-// cue table, strings) without this walk having counted it.
+// libsndfile walks them: the strings it keeps are counted. `resume` is where
+// libsndfile's chunk walk goes on from, before the LIST chunk's pad byte: the
+// chunk's end, or where exif data left it (see ReadExif), or a data chunk
+// inside the chunk, where libsndfile backs out to its id, taking it for the
+// file's data chunk. A size whose sum with its place wraps around 4 GB is
+// refused, which would send libsndfile's walk back.
 bool ReadList(Walk& file, uint64_t body, uint64_t length, AudioHeader& out, std::string& reason,
               uint64_t& resume) {
+    resume = body + length;
     if (length < 4) return Fail(reason, "a damaged WAV LIST chunk");
     if (length <= 8) return true;
     static const char* const kKept[] = {"ISFT", "ICOP", "INAM", "IART", "ICMT",
                                         "ICRD", "IGNR", "IPRD", "ITRK"};
     static const char* const kText[] = {"IARL", "IENG", "ISBJ", "ISRC", "IAUT"};
-    for (uint64_t read = 0; read < length;) {
-        if (file.Spent()) return true;  // the caller refuses the file
+    // `read` is libsndfile's count, `at` where it reads: they part at exif data.
+    uint64_t read = 0, at = body;
+    bool exif = false;
+    auto get = [&](uint8_t* bytes, size_t n) {
+        if (file.Get(at, bytes, n)) return true;
+        // Past exif data libsndfile may read past the end of the file.
+        if (exif) Fail(reason, "a WAV LIST chunk whose exif data runs past the end of the file");
+        return false;
+    };
+    for (; read < length;) {
+        if (file.Spent()) break;  // the caller refuses the file
         uint8_t id[4], n[4];
-        if (!file.Get(body + read, id, 4)) return true;
+        if (!get(id, 4)) return !exif;
         read += 4;
+        at += 4;
         if (Is(id, "adtl") || Is(id, "INFO")) continue;
-        if (Is(id, "\0\0\0\0")) return true;
+        if (Is(id, "\0\0\0\0")) break;
         if (Is(id, "data")) {
-            resume = body + read - 4;
+            resume = at - 4;
             return true;
         }
-        if (Is(id, "exif")) return Fail(reason, "a WAV LIST chunk holding exif data");
+        if (Is(id, "exif")) {
+            exif = true;
+            uint64_t counted = 0;
+            if (read < length && !ReadExif(file, at, (uint32_t)(length - read), counted, reason))
+                return false;
+            read += counted;
+            if (read > 0xFFFFFFFFu) return Fail(reason, "a damaged WAV LIST chunk");
+            continue;
+        }
         bool kept = false, text = false;
         for (const char* k : kKept) kept = kept || Is(id, k);
         for (const char* k : kText) text = text || Is(id, k);
         const bool label = Is(id, "labl");
-        if (!file.Get(body + read, n, 4)) return true;
+        if (!get(n, 4)) return !exif;
         read += label ? 8 : 4;  // a label's size, then its cue point's id
+        at += label ? 8 : 4;
         uint64_t size = Le32(n);
         if (label) size = size < 4 ? UINT64_MAX : size - 4;
         if (size != UINT64_MAX) size += size & 1;
         if (kept || text || label) {
-            if (size < (label ? 1u : 0u) || size >= kLongestString || read + size > length) return true;
+            if (size < (label ? 1u : 0u) || size >= kLongestString || read + size > length) break;
             if (kept && out.wavStrings < kMostStrings) {
                 ++out.wavStrings;
                 out.wavStringBytes += size + 1;
             }
         } else if (Is(id, "DISP") || Is(id, "ltxt") || Is(id, "note")) {
-            return true;
+            break;
         } else if (read + size > length) {
             if (read + size > 0xFFFFFFFFu) return Fail(reason, "a damaged WAV LIST chunk");
-            return true;
+            break;
         }
         read += size;
+        at += size;
     }
+    // libsndfile jumps by what its count leaves of the chunk.
+    resume = at + (read < length ? length - read : 0);
     return true;
 }
 
@@ -858,6 +939,12 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
     bool format = false, data = false;
     uint64_t dataAt = 0, dataEnd = 0;
     uint64_t end = 12;
+    // LIST chunks where libsndfile's walk went on from elsewhere than their
+    // end: where each starts and ends.
+    struct Parted {
+        uint64_t at, end;
+    };
+    std::vector<Parted> parted;
     out.wavChunks = 1;
     out.wavHeaderBytes = 12;
     for (uint64_t at = 12; at + 8 <= file.Size();) {
@@ -911,8 +998,11 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
             } else if (Is(c, "LIST") || Is(c, "INFO")) {
                 uint64_t resume = 0;
                 if (!ReadList(file, body, length, out, reason, resume)) return false;
-                if (resume != 0) {
-                    at = end = resume;
+                if (resume != body + length) {
+                    // libsndfile skips the pad byte from wherever it stopped.
+                    if (resume > body + length) out.wavHeaderBytes += resume - (body + length);
+                    parted.push_back({at, body + length});
+                    at = end = resume + (length & 1);
                     continue;
                 }
             } else if (Is(c, "bext")) {
@@ -927,11 +1017,20 @@ bool ReadWav(Window& window, AudioHeader& out, std::string& reason) {
     if (file.Spent()) return Fail(reason, OverBudget("WAV chunks"));
     if (!format) return Fail(reason, "a WAV without a fmt chunk");
     if (!data) return Fail(reason, "a WAV without a data chunk");
+    // libsndfile walks a LIST chunk only as far as its file goes: one that
+    // ends past the end given to it would be walked otherwise, from another
+    // place. Its file then ends before that chunk, which it never opens.
+    for (const Parted& p : parted) {
+        if (end >= p.end) continue;
+        end = p.at;
+        if (dataAt >= end) return Fail(reason, "a WAV whose chunk walk ends inside its LIST chunk");
+        break;
+    }
     out.length = end;
     if (out.wavFormat == 0x55) {
         if (dataAt > kMpegHeaderScan || !FirstDataAt(window, dataAt))
             return Fail(reason, "a WAV of MPEG audio with \"data\" in its header before its data chunk");
-        out.length = WalkMpegFrames(window, dataAt + 8, dataEnd);
+        out.length = WalkMpegFrames(window, dataAt + 8, std::min(dataEnd, end));
         if (out.length == dataAt + 8) return Fail(reason, "no MPEG frame where a WAV's data chunk begins");
     }
     return true;

@@ -54,6 +54,9 @@ std::string Mp3InWav(const std::string& frames, int channels, int rate, const st
     return "RIFF" + le((uint32_t)body.size(), 4) + body;
 }
 
+// A camera's model name, its NUL in its field.
+const std::string kModel("FinePix X100", 14);
+
 // An ID3v2 tag's header claiming 256 MB.
 const std::string kId3v2Claim("ID3\x03\0\0\x7F\x7F\x7F\x7F", 10);
 
@@ -115,6 +118,14 @@ std::vector<Case> WavAndFlacFiles() {
     cases.push_back({"wav ms adpcm as sox writes it, stereo, 192 kHz",
                      [] { return hostile::WavAdpcm(0x02, 2, 192000, 256 * 2 * 17, 8); }});
     cases.push_back({"wav of 1,000 chunks", [] { return hostile::WavOfManyChunks(1000, 2); }});
+    // Exif data as cameras write it: libsndfile's walk goes on from the LIST
+    // chunk's end, or, with a short user comment, from inside it.
+    cases.push_back({"wav of exif data before its data",
+                     [] { return hostile::WavWithExif(false, kModel, "A comment", 1000); }});
+    cases.push_back({"wav of exif data after its data",
+                     [] { return hostile::WavWithExif(true, kModel, "A comment", 1000); }});
+    cases.push_back({"wav of exif data, a model name without its NUL, no user comment",
+                     [] { return hostile::WavWithExif(false, "EX-Z1050", "", 1000); }});
     cases.push_back({"wav of mp3, stereo, 44.1 kHz", [] { return Mp3InWav(Mp3(2, 44100), 2, 44100); }});
     cases.push_back({"wav of mp3, mono, 8 kHz", [] { return Mp3InWav(Mp3(1, 8000), 1, 8000); }});
     cases.push_back(
@@ -276,6 +287,20 @@ TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
     std::string inListCues =
         wav.substr(0, 36) + WavChunk("LIST", "INFO" + wav.substr(36) + WavChunk("cue ", cues));
     inListCues.replace(4, 4, Le32((uint32_t)inListCues.size() - 8));
+    // LIST chunks of exif data as cameras write them (see WavWithExif).
+    auto exif = [](const std::string& model, const std::string& comment) {
+        const std::string file = hostile::WavWithExif(false, model, comment, 0);
+        return file.substr(36, file.size() - 36 - 8);
+    };
+    const std::string exifList = exif(kModel, "A comment"), shortExif = exif("EX-Z1050", "");
+    auto withList = [&](const std::string& list) {
+        std::string out = wav.substr(0, 36) + list + wav.substr(36);
+        out.replace(4, 4, Le32((uint32_t)out.size() - 8));
+        return out;
+    };
+    // Zeros after its strings: libsndfile's walk goes on from them, inside
+    // the chunk, and stops there.
+    const std::string padded = WavChunk("LIST", exifList.substr(8) + std::string(16, '\0'));
     const struct {
         const char* label;
         std::string bytes;
@@ -293,6 +318,11 @@ TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
         {"its data chunk inside a LIST chunk", inList, inList.size(), 44 + 22},
         {"a cue table after it in the LIST chunk", inListCues, inListCues.size(),
          inListCues.size() - (wav.size() - 44)},
+        {"exif data before its data", withList(exifList), wav.size() + exifList.size(), 44 + exifList.size()},
+        {"exif data after it", wav + exifList, wav.size() + exifList.size(), 44 + exifList.size()},
+        {"exif data ending in a short user comment before its data", withList(shortExif),
+         wav.size() + shortExif.size(), 44 + shortExif.size()},
+        {"exif data ending in zeros after it", wav + padded, wav.size()},
     };
     for (const auto& c : cases) {
         const Decoded d = DecodeToTheEnd(c.bytes);
@@ -493,9 +523,17 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
          "no MPEG frame where a WAV's data chunk begins"},
         {"a cue table of 2,500 points in 4 bytes", riff(fmt + WavChunk("cue ", Le32(2500)) + data),
          "a damaged WAV cue chunk"},
-        {"exif data inside a LIST chunk",
-         riff(fmt + WavChunk("LIST", "exif" + WavChunk("emdl", "EX-Z1050")) + data),
-         "a WAV LIST chunk holding exif data"},
+        // libsndfile backs out to the data chunk's id, skips the LIST chunk's
+        // pad byte from there, and finds no data chunk.
+        {"a data chunk inside a LIST chunk of odd length",
+         riff(fmt + WavChunk("LIST", "INFO" + WavChunk("INAM", "ab") + data + "x") + std::string(1, '\0')),
+         "a WAV without a data chunk"},
+        {"an exif string running past the end of the file",
+         riff(fmt + data + WavChunk("LIST", "exifetim" + Le32(1000) + "12:3")),
+         "a WAV LIST chunk whose exif data runs past the end of the file"},
+        {"exif data ending in zeros before its data",
+         riff(fmt + WavChunk("LIST", "exif" + WavChunk("etim", "12:34") + std::string(8, '\0')) + data),
+         "a WAV without a data chunk"},
         {"a LIST sub-chunk whose size wraps around 4 GB",
          riff(fmt + WavChunk("LIST", "INFO" + std::string("abcd") + Le32(0xFFFFFFF8u)) + data),
          "a damaged WAV LIST chunk"},

@@ -262,6 +262,63 @@ std::string WavWithStrings(size_t strings, size_t bytes, size_t frames) {
     return Riff(Format(1, 22050) + Chunk("LIST", info) + Chunk("data", Samples(1, frames)));
 }
 
+namespace {
+
+// An exif string: its marker, size and text with its NUL, padded to even.
+std::string ExifString(const char id[4], const std::string& text) { return Chunk(id, text + '\0'); }
+
+// A cue chunk of `points` points, all at the first frame.
+std::string CueTable(size_t points) {
+    std::string cue;
+    Put32(cue, (uint32_t)points);
+    for (size_t i = 0; i < points; ++i) {
+        Put32(cue, (uint32_t)i);
+        Put32(cue, 0);
+        cue += "data";
+        cue += std::string(12, '\0');
+    }
+    return Chunk("cue ", cue);
+}
+
+}  // namespace
+
+std::string WavWithExif(bool afterData, const std::string& model, const std::string& comment, size_t frames) {
+    std::string exif = "exif";
+    exif += "ever";
+    Put32(exif, 4);
+    exif += "0220";
+    exif += ExifString("erel", "DSCF0001.JPG") + ExifString("etim", "12:34:56.78") +
+            ExifString("ecor", "FUJIFILM");
+    // A model name that fills its field comes with two bytes its size leaves out.
+    exif += "emdl";
+    Put32(exif, (uint32_t)model.size());
+    exif += model.find('\0') == std::string::npos ? model + std::string(2, '\0') : model;
+    exif += ExifString("emnt", "Design note");
+    exif += Chunk("eucm", std::string("ASCII\0\0\0", 8) + comment);
+    const std::string list = Chunk("LIST", exif), data = Chunk("data", Samples(1, frames));
+    return Riff(Format(1, 22050) + (afterData ? data + list : list + data));
+}
+
+std::string WavExifStringHidingCues(size_t points, size_t frames) {
+    // The LIST chunk holds the string's marker, its size and its first 4
+    // bytes; the rest runs over the JUNK chunk's header and into its body.
+    constexpr uint32_t kString = 1000;
+    std::string exif = "exifetim";
+    Put32(exif, kString);
+    exif += "12:3";
+    const std::string junk = Chunk("JUNK", std::string(kString - 4 - 8, 'j') + CueTable(points));
+    return Riff(Format(1, 22050) + Chunk("LIST", exif) + junk + Chunk("data", Samples(1, frames)));
+}
+
+std::string WavExifCountHidingCues(size_t points, size_t frames) {
+    const std::string cues = CueTable(points);
+    std::string exif = "exif" + ExifString("erel", "DSCF0001.JPG") + ExifString("etim", "12:34:56.78") +
+                       ExifString("ecor", "FUJIFILM") + ExifString("emdl", "X100") +
+                       ExifString("emnt", "Design note");
+    exif += cues.substr(0, 12);  // its id, size and count of points
+    return Riff(Format(1, 22050) + Chunk("LIST", exif) + cues.substr(12) + Chunk("data", Samples(1, frames)));
+}
+
 std::string WavAdpcm(int format, int channels, int rate, uint32_t blockAlign, size_t blocks) {
     // Frames a block decodes to: IMA has a sample and a step index for each
     // channel, then 4 bits a sample; Microsoft's a 7-byte header, two samples in it.
@@ -1283,6 +1340,12 @@ const std::vector<SoundClass>& SoundClasses() {
          [] { return WavAdpcm(0x02, 2, 44100, 65534, 2); }, false},
         {"wav_32_strings_of_2046_bytes", "a LIST/INFO chunk of 32 comments of 2,046 bytes, all kept",
          [] { return WavWithStrings(32, 2046, 100); }, false},
+        {"wav_exif_string_hiding_cues",
+         "a LIST/exif string running into the next chunk, where a cue table of 2,500 points lies",
+         [] { return WavExifStringHidingCues(2500, 100); }, false},
+        {"wav_exif_count_hiding_cues",
+         "a cue table of 2,500 points starting 12 bytes before a LIST/exif chunk's end",
+         [] { return WavExifCountHidingCues(2500, 100); }, false},
         {"flac_streaminfo_of_16_frames",
          "STREAMINFO's largest block is 16 frames; two frames of 16, then of 65,535",
          [] {

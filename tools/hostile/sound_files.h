@@ -69,6 +69,27 @@ std::string WavWithCues(size_t points, size_t frames);
 // each (libsndfile keeps 32, each shorter than 2,048 bytes).
 std::string WavWithStrings(size_t strings, size_t bytes, size_t frames);
 
+// A short WAV with a LIST chunk of exif data, before its data chunk or after
+// it, as cameras and recorders write it following the Exif standard for
+// audio: a version, then strings for a related file, a time, the maker, the
+// model, a design note, and a user comment (`comment`, after its 8-byte
+// character code). `model` is written as given, of an even size: one that
+// fills its field without a NUL is followed by two bytes its size leaves out,
+// as some cameras write it, and which libsndfile skips.
+std::string WavWithExif(bool afterData, const std::string& model, const std::string& comment, size_t frames);
+
+// Exif data that libsndfile reads in its own way, hiding a cue table of
+// `points` points where only its walk finds it. libsndfile reads an exif
+// string wherever it runs and goes on from its end: here a string runs from
+// the end of the LIST chunk into a JUNK chunk, in which the cue table lies
+// where the string ends.
+std::string WavExifStringHidingCues(size_t points, size_t frames);
+
+// The same, found by libsndfile's count: it counts 4 bytes more than it reads
+// for each exif string, so after five strings it stops 20 bytes short of the
+// LIST chunk's end, where a cue table's header lies, its points after the chunk.
+std::string WavExifCountHidingCues(size_t points, size_t frames);
+
 // An ADPCM WAV (IMA, format 0x11, or Microsoft, format 0x02) of `blocks`
 // silent blocks of `blockAlign` bytes: the decoder holds a block and the
 // samples it decodes to for each channel.
