@@ -338,6 +338,13 @@ TEST(FlacWavHeader, GivesLibsndfileTheChunksItVerified) {
 namespace {
 
 const std::string kId3v1 = "TAG" + std::string(124, 'x') + "\x0c";
+
+// An ID3v2.3 tag of `bytes` after its ten-byte header, as taggers put in front of a FLAC file.
+std::string Id3v2(uint32_t bytes) {
+    std::string tag("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7) tag += (char)(bytes >> shift & 0x7F);
+    return tag + "TIT2" + std::string(bytes - 4, '\0');
+}
 using Hidden = hostile::FlacRecipe::HiddenHeader;
 
 hostile::FlacRecipe Frames(size_t frames, size_t honest = 0) {
@@ -381,6 +388,9 @@ TEST(FlacWavHeader, GivesLibsndfileTheFramesItVerified) {
     } cases[] = {
         {"libsndfile's FLAC", encoded, encoded.size()},
         {"an ID3v1 tag after it", encoded + kId3v1, encoded.size()},
+        {"an ID3v2 tag in front of it", Id3v2(516) + encoded, 526 + encoded.size()},
+        {"an ID3v2 tag of 100 KB in front of it, an ID3v1 tag after it", Id3v2(100000) + encoded + kId3v1,
+         100010 + encoded.size()},
         {"a newline after it", encoded + "\n", encoded.size()},
         {"zeros after it", encoded + std::string(100, '\0'), encoded.size()},
         {"a bit of its audio flipped", flippedBit, 0},
@@ -541,6 +551,12 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
          riff(fmt + WavChunk("fmt ", "cue " + Le32(4) + Le32(2500)) + data), "a WAV with two fmt chunks"},
         {"a fact chunk of 2 bytes", riff(fmt + WavChunk("fact", "ab") + data), "a damaged WAV chunk"},
         {"a STREAMINFO of 40 bytes", longInfo, "a damaged FLAC header"},
+        {"an ID3v2 tag claiming more than the file",
+         Id3v2(516).substr(0, 6) + std::string("\x7f\x7f\x7f\x7f", 4) + flac,
+         "not a WAV, FLAC or Ogg Vorbis file"},
+        {"an ID3v2 tag in front of a WAV", Id3v2(516) + wav, "not a WAV, FLAC or Ogg Vorbis file"},
+        {"two ID3v2 tags in front of a FLAC", Id3v2(516) + Id3v2(516) + flac,
+         "not a WAV, FLAC or Ogg Vorbis file"},
         {"two STREAMINFO blocks", twice, "a damaged FLAC metadata block"},
         {"a FLAC of six channels", surround, "unsupported layout: 6 channels"},
         {"bytes that are not a frame after the metadata", flac.substr(0, 42) + "ID3 tags",
