@@ -227,17 +227,7 @@ public:
         int have = m_have;
         size_t next = m_next;
         for (uint32_t i = 0; i < count; ++i) {
-            if (have < 48 && next + 8 <= m_n) {
-                uint64_t word;
-                std::memcpy(&word, m_p + next, 8);
-                word = __builtin_bswap64(word);
-                const int take = (64 - have) / 8, used = have + 8 * take;
-                uint64_t add = word >> have;
-                if (used < 64) add &= ~(((uint64_t)1 << (64 - used)) - 1);
-                cache |= add;
-                have = used;
-                next += (size_t)take;
-            }
+            if (have < 48) FillWord(cache, have, next);
             if (cache != 0) {
                 const int zeros = __builtin_clzll(cache);
                 if (zeros + 1 + (int)parameter <= have) {
@@ -266,20 +256,24 @@ public:
     }
 
 private:
+    // Tops a cache of `have` bits up with the whole bytes at `next` that fit
+    // it, eight bytes read at once; false where the frame has fewer left.
+    bool FillWord(uint64_t& cache, int& have, size_t& next) const {
+        if (have > 56 || next + 8 > m_n) return false;
+        uint64_t word;
+        std::memcpy(&word, m_p + next, 8);
+        word = __builtin_bswap64(word);
+        const int take = (64 - have) / 8, used = have + 8 * take;
+        uint64_t add = word >> have;
+        if (used < 64) add &= ~(((uint64_t)1 << (64 - used)) - 1);
+        cache |= add;
+        have = used;
+        next += (size_t)take;
+        return true;
+    }
     // Tops the cache up with whole bytes: eight at a time where the frame has them.
     void Fill() {
-        if (m_have <= 56 && m_next + 8 <= m_n) {
-            uint64_t word;
-            std::memcpy(&word, m_p + m_next, 8);
-            word = __builtin_bswap64(word);
-            const int take = (64 - m_have) / 8, used = m_have + 8 * take;
-            uint64_t add = word >> m_have;
-            if (used < 64) add &= ~(((uint64_t)1 << (64 - used)) - 1);
-            m_cache |= add;
-            m_have = used;
-            m_next += (size_t)take;
-            return;
-        }
+        if (FillWord(m_cache, m_have, m_next)) return;
         while (m_have <= 56 && m_next < m_n) {
             m_cache |= (uint64_t)m_p[m_next++] << (56 - m_have);
             m_have += 8;

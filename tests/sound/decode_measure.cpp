@@ -103,6 +103,15 @@ void ExpectDecodesWithinItsCharge(const std::string& label, const std::string& b
     EXPECT_LE(d.lasting, 0) << label;
 }
 
+void ExpectRefusedFromItsHeader(const std::string& label, const std::string& bytes,
+                                const std::string& reason) {
+    Memory file{bytes};
+    soundengine::AudioHeader header;
+    std::string said;
+    EXPECT_FALSE(ReadHeader(file, header, said)) << label;
+    EXPECT_EQ(said.rfind(reason, 0), 0u) << label << ": " << said;
+}
+
 std::string Encode(int format, int channels, int rate, double seconds, double quality) {
     char path[] = "/tmp/drivegame-encoded-XXXXXX";
     const int fd = mkstemp(path);

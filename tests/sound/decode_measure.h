@@ -51,6 +51,10 @@ Decoded DecodeToTheEnd(const std::string& bytes);
 // that libsndfile is given no more than the file.
 void ExpectDecodesWithinItsCharge(const std::string& label, const std::string& bytes);
 
+// That the check refuses the file with a reason that starts with `reason`.
+void ExpectRefusedFromItsHeader(const std::string& label, const std::string& bytes,
+                                const std::string& reason);
+
 // A quiet tone with some noise, encoded by libsndfile, so that packets are of
 // the size music makes.
 std::string Encode(int format, int channels, int rate, double seconds, double quality = 0.4);

@@ -568,11 +568,5 @@ TEST(FlacWavHeader, HostileHeadersAreRefusedWithTheirReasons) {
              hostile::FlacFile(Claiming(4096, 4096, 8, 0)).substr(42 + 16),
          "no FLAC frame where its metadata ends"},
     };
-    for (const auto& c : cases) {
-        Memory m{c.bytes};
-        AudioHeader header;
-        std::string reason;
-        EXPECT_FALSE(ReadHeader(m, header, reason)) << c.label;
-        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.label << ": " << reason;
-    }
+    for (const auto& c : cases) ExpectRefusedFromItsHeader(c.label, c.bytes, c.reason);
 }

@@ -287,13 +287,7 @@ TEST(DecoderCharge, DamagedVorbisHeadersAreRefused) {
         {"a cover picture of 2 MB", hostile::WithComments(title, {hostile::CoverArtComment(2 << 20)}),
          "decoding it takes "},
     };
-    for (const auto& c : cases) {
-        Memory m{c.bytes};
-        AudioHeader header;
-        std::string reason;
-        EXPECT_FALSE(ReadHeader(m, header, reason)) << c.label;
-        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.label << ": " << reason;
-    }
+    for (const auto& c : cases) ExpectRefusedFromItsHeader(c.label, c.bytes, c.reason);
     // The file they were made from is whole.
     Memory whole{file};
     AudioHeader header;
