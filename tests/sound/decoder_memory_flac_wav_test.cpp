@@ -55,7 +55,7 @@ std::string Mp3InWav(const std::string& frames, int channels, int rate, const st
 }
 
 // A camera's model name, its NUL in its field.
-const std::string kModel("FinePix X100", 14);
+const std::string kModel = std::string("FinePix X100") + std::string(2, '\0');
 
 // An ID3v2 tag's header claiming 256 MB.
 const std::string kId3v2Claim("ID3\x03\0\0\x7F\x7F\x7F\x7F", 10);

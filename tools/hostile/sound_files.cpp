@@ -890,7 +890,7 @@ void HiddenHeaderSubframes(HighBits& frame, FlacRecipe::HiddenHeader kind, uint3
     if (kind == FlacRecipe::HiddenHeader::Unparseable) {
         frame.Put(0x04, 8);  // a reserved subframe type
         for (unsigned char c : bytes) frame.Put(c, 8);
-        frame.Put(0, 128);
+        for (int i = 0; i < 16; ++i) frame.Put(0, 8);
         return;
     }
     // Left (or with OutOfRange left and side): the header's bytes as samples.
